@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "manifest/manifest.h"
+
+namespace orvanto::assets {
+
+enum class HashKind { Script, Style };
+
+// A content-security-policy source expression: "'sha256-" BASE64 "'".
+struct CspHash {
+  HashKind kind;
+  std::string_view source;
+};
+
+// One embedded file: its key ("/index.html") and one complete Brotli stream of its bytes.
+struct AssetEntry {
+  std::string_view key;
+  std::span<const std::uint8_t> compressed;
+};
+
+// A constant table of embedded files, generated at build time. Read-only; safe to read from any thread.
+class AssetSet {
+ public:
+  struct PageHashes {
+    std::string_view key;
+    std::span<const CspHash> hashes;
+  };
+  constexpr AssetSet(std::span<const AssetEntry> entries, std::span<const CspHash> shared_script_hashes,
+                     std::span<const PageHashes> page_hashes)
+      : m_entries(entries), m_shared(shared_script_hashes), m_pages(page_hashes) {}
+
+  // The decompressed content of the asset whose key equals `key` byte for byte, in a fresh buffer; none for an
+  // unknown key or a stream that does not decode.
+  std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
+  std::span<const AssetEntry> entries() const { return m_entries; }
+  // The shared script hashes, followed by the page's own entries.
+  std::vector<CspHash> script_hashes(std::string_view html_key) const;
+
+ private:
+  std::span<const AssetEntry> m_entries;
+  std::span<const CspHash> m_shared;
+  std::span<const PageHashes> m_pages;
+};
+
+// The boot page, generated from loading/ when the program is built.
+const AssetSet& embedded_assets();
+
+// The product icon at 32x32 as straight RGBA, generated from icons/32x32.png when the program is built.
+manifest::Icon default_window_icon();
+
+}  // namespace orvanto::assets

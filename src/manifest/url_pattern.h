@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace orvanto::manifest {
+
+// A URL pattern written as a URL, in the manner of the URL Pattern standard's constructor string: each component
+// is either an exact text or the wildcard "*". An empty or missing query or fragment becomes the wildcard, and so
+// does a path that is empty or "/". The port is exact: empty means the scheme's default port.
+class UrlPattern {
+ public:
+  static Result<UrlPattern> parse(std::string_view pattern);
+
+  // Whether the URL text (parsed and normalised first) matches every component.
+  bool matches(std::string_view url) const;
+
+  // Each component; none is the wildcard.
+  const std::optional<std::string>& protocol() const { return m_protocol; }
+  const std::optional<std::string>& hostname() const { return m_hostname; }
+  const std::optional<std::string>& port() const { return m_port; }
+  const std::optional<std::string>& pathname() const { return m_pathname; }
+  const std::optional<std::string>& search() const { return m_search; }
+  const std::optional<std::string>& hash() const { return m_hash; }
+  const std::string& text() const { return m_text; }
+
+ private:
+  std::string m_text;
+  std::optional<std::string> m_protocol, m_username, m_password, m_hostname, m_port, m_pathname, m_search, m_hash;
+};
+
+}  // namespace orvanto::manifest

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "manifest/manifest.h"
+#include "platform/state.h"
+
+// The narrow seam between the program and the desktop web-view shell. Everything here is plain C++; a backend
+// (platform/gtk/ today) implements it, and unit tests pass recording fakes.
+namespace orvanto::platform {
+
+// One native window with its web view.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string_view label() const = 0;
+  // Brings the window back when it is minimised; no effect otherwise.
+  virtual Status restore() = 0;
+  // Makes the window visible, in front of the application's other windows.
+  virtual Status show() = 0;
+  // When the window is visible and not minimised, makes it the active window and brings the application to
+  // the front; no effect otherwise.
+  virtual Status focus() = 0;
+  virtual Result<std::string> title() const = 0;
+  virtual Status set_title(std::string_view title) = 0;
+};
+
+// Which frames an initialisation script runs in.
+enum class FrameScope { MainFrameOnly, AllFrames };
+
+// A script that the web view runs at the start of every document, before the document's own scripts, in the
+// order in which the scripts were added.
+struct InitScript {
+  std::string source;
+  FrameScope scope = FrameScope::MainFrameOnly;
+};
+
+// Decides a navigation request; true allows it. Called on the main thread for every request, frames included.
+using NavigationHook = std::function<bool(std::string_view url)>;
+// Called with the URL of every request to open a new window; the shell then refuses the request.
+using NewWindowHook = std::function<void(std::string_view url)>;
+
+// Everything that the shell needs to create one window.
+struct WindowBuilder {
+  manifest::WindowDefinition definition;
+  std::vector<InitScript> scripts;
+  NavigationHook on_navigation;
+  NewWindowHook on_new_window;
+};
+
+// The running application, handed to the setup step, the command handler and the single-instance callback.
+// Every method must be called on the main thread unless said otherwise.
+class App {
+ public:
+  virtual ~App() = default;
+  virtual const manifest::Manifest& manifest() const = 0;
+  // The window with this label, or nullptr.
+  virtual Window* window(std::string_view label) = 0;
+  // Creates the window and its web view and starts loading the start URL.
+  virtual Result<Window*> build_window(WindowBuilder builder) = 0;
+  // The user's Desktop directory; fails with "unknown path".
+  virtual Result<std::filesystem::path> desktop_dir() const = 0;
+  // Runs `task` on the main thread's event loop, after the tasks posted before it. Callable from any thread.
+  virtual void post_to_main_thread(std::function<void()> task) = 0;
+  // Shared state registered with the builder, by type. Callable from any thread.
+  virtual const StateMap& state() const = 0;
+};
+
+}  // namespace orvanto::platform

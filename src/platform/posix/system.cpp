@@ -1,0 +1,130 @@
+#include "platform/system.h"
+
+#include <pwd.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace orvanto::platform {
+
+namespace {
+
+std::optional<std::filesystem::path> account_home_directory() {
+  long size_hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size_hint > 0 ? static_cast<size_t>(size_hint) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
+  return std::filesystem::path(found->pw_dir);
+}
+
+// Reads XDG_DESKTOP_DIR from user-dirs.dirs. The file's lines look like XDG_DESKTOP_DIR="$HOME/Desktop"; only
+// "$HOME/..." and absolute paths are valid values. A value that names the home directory itself means that the
+// user has no desktop directory of its own, and the default applies.
+std::optional<std::filesystem::path> configured_desktop(const std::filesystem::path& home) {
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  std::filesystem::path config =
+      (config_home != nullptr && config_home[0] == '/') ? std::filesystem::path(config_home) : home / ".config";
+  std::ifstream in(config / "user-dirs.dirs");
+  std::string line;
+  std::optional<std::filesystem::path> result;
+  while (std::getline(in, line)) {
+    std::string_view rest = line;
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+      rest.remove_prefix(1);
+    constexpr std::string_view KEY = "XDG_DESKTOP_DIR";
+    if (!rest.starts_with(KEY)) continue;
+    rest.remove_prefix(KEY.size());
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+      rest.remove_prefix(1);
+    if (!rest.starts_with('=')) continue;
+    rest.remove_prefix(1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+      rest.remove_prefix(1);
+    if (!rest.starts_with('"')) continue;
+    rest.remove_prefix(1);
+    std::string value;
+    bool closed = false;
+    for (size_t i = 0; i < rest.size() && !closed; ++i) {  // Shell-style backslash escapes.
+      if (rest[i] == '\\' && i + 1 < rest.size()) {
+        value.push_back(rest[++i]);
+      } else if (rest[i] == '"') {
+        closed = true;
+      } else {
+        value.push_back(rest[i]);
+      }
+    }
+    if (!closed) continue;
+    std::string_view v = value;
+    if (v.starts_with("$HOME")) {
+      v.remove_prefix(5);
+      if (!v.empty() && v.front() != '/') continue;
+      while (!v.empty() && v.front() == '/')
+        v.remove_prefix(1);
+      while (!v.empty() && v.back() == '/')
+        v.remove_suffix(1);
+      result = v.empty() ? std::nullopt : std::optional(home / std::filesystem::path(v));
+    } else if (v.starts_with('/')) {
+      result = std::filesystem::path(v);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string system_error_text(int error_number) {
+#if defined(__GLIBC__)
+  // The untranslated description: GTK sets the process locale, and the page's texts must not depend on it.
+  const char* description = ::strerrordesc_np(error_number);
+  std::string text = description != nullptr ? description : "Unknown error " + std::to_string(error_number);
+#else
+  char buffer[256] = {};
+  ::strerror_r(error_number, buffer, sizeof buffer);
+  std::string text = buffer;
+#endif
+  return text + " (os error " + std::to_string(error_number) + ")";
+}
+
+std::optional<std::filesystem::path> home_directory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home);
+  return account_home_directory();
+}
+
+Result<std::filesystem::path> desktop_directory() {
+  auto home = home_directory();
+  if (!home) return fail("unknown path");
+  if (auto configured = configured_desktop(*home)) return *configured;
+  return *home / "Desktop";
+}
+
+Status spawn_detached(const std::filesystem::path& program, std::string_view argument) {
+  std::string program_text = program.string();
+  std::string argument_text(argument);
+  char* argv[] = {program_text.data(), argument_text.data(), nullptr};
+  pid_t pid = 0;
+  int error = ::posix_spawn(&pid, program_text.c_str(), nullptr, nullptr, argv, environ);
+  if (error != 0) return fail(system_error_text(error));
+  // Collects the child when it ends, so that finished openers leave no zombies; nobody waits for the thread.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+}  // namespace orvanto::platform

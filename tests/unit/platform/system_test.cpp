@@ -1,0 +1,116 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace orvanto::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points HOME and XDG_CONFIG_HOME at a fresh folder for one test, and restores them afterwards.
+class TempHome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvanto-home-XXXXXX";
+    m_root = ::mkdtemp(pattern);
+    save("HOME", m_home);
+    save("XDG_CONFIG_HOME", m_config);
+    ::setenv("HOME", m_root.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  void TearDown() override {
+    restore("HOME", m_home);
+    restore("XDG_CONFIG_HOME", m_config);
+    fs::remove_all(m_root);
+  }
+  void write_user_dirs(const std::string& text) {
+    fs::create_directories(m_root / ".config");
+    std::ofstream(m_root / ".config" / "user-dirs.dirs") << text;
+  }
+  fs::path m_root;
+
+ private:
+  static void save(const char* name, std::optional<std::string>& slot) {
+    if (const char* v = ::getenv(name)) slot = v;
+  }
+  static void restore(const char* name, const std::optional<std::string>& slot) {
+    if (slot)
+      ::setenv(name, slot->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  std::optional<std::string> m_home, m_config;
+};
+
+TEST(SystemErrorText, IsTheUntranslatedDescriptionWithTheNumber) {
+  EXPECT_EQ(system_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(system_error_text(EEXIST), "File exists (os error 17)");
+  EXPECT_EQ(system_error_text(ENOSPC), "No space left on device (os error 28)");
+}
+
+TEST_F(TempHome, HomeIsTheEnvironmentValueUntilItIsEmpty) {
+  EXPECT_EQ(home_directory(), m_root);
+  ::setenv("HOME", "", 1);
+  auto account = home_directory();
+  ASSERT_TRUE(account.has_value());  // the account's entry
+  EXPECT_NE(*account, fs::path());
+  ::unsetenv("HOME");
+  EXPECT_EQ(home_directory(), account);
+}
+
+TEST_F(TempHome, DesktopFollowsUserDirsOrFallsBackToHomeDesktop) {
+  struct Case {
+    std::string user_dirs;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"", m_root / "Desktop"},                                                 // nothing configured
+      {"XDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche\"\n", m_root / "Arbeitsfläche"},  // relative to home
+      {"# comment\nXDG_DESKTOP_DIR=\"/srv/desk\"\n", "/srv/desk"},              // absolute
+      {"XDG_DESKTOP_DIR=\"$HOME/\"\n", m_root / "Desktop"},                     // disabled: home itself
+      {"XDG_DESKTOP_DIR=\"relative\"\n", m_root / "Desktop"},                   // invalid value ignored
+      {"XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", m_root / "Desktop"},                  // another directory
+      {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", m_root / "My \"Desk\""},  // escaped quotes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user_dirs);
+    write_user_dirs(c.user_dirs);
+    auto desktop = desktop_directory();
+    ASSERT_TRUE(desktop.has_value());
+    EXPECT_EQ(*desktop, c.expected);
+  }
+}
+
+TEST(SpawnDetached, StartsTheProgramWithOneArgumentAndReportsFailures) {
+  char pattern[] = "/tmp/orvanto-spawn-XXXXXX";
+  fs::path dir = ::mkdtemp(pattern);
+  fs::path out = dir / "out";
+  fs::path script = dir / "record";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out.string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+
+  ASSERT_TRUE(spawn_detached(script, "a b; $(touch x)").has_value());
+  for (int i = 0; i < 200 && !fs::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(out);
+  std::string recorded((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(recorded, "1|a b; $(touch x)");  // one argument, no shell
+
+  auto missing = spawn_detached(dir / "missing", "x");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orvanto::platform
