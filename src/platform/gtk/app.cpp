@@ -1,0 +1,98 @@
+#include "platform/gtk/app.h"
+
+#include <gtk/gtk.h>
+
+#include "orvanto/config.h"
+#include "platform/bridge.h"
+#include "platform/gtk/local_scheme.h"
+#include "platform/gtk/window.h"
+#include "platform/system.h"
+
+namespace orvanto::platform::gtk {
+
+ShellApp::ShellApp(manifest::Manifest manifest, StateMap& state, CommandHandler handler)
+    : m_manifest(std::move(manifest)), m_state(state), m_handler(std::move(handler)) {}
+
+ShellApp::~ShellApp() {
+  m_windows.clear();
+  if (m_context != nullptr) g_object_unref(m_context);
+}
+
+void ShellApp::init_web_context() {
+  // Website data (local storage, cookies) lives in the user's XDG folders, so it survives a restart.
+  g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), "orvanto-studio", nullptr);
+  g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), "orvanto-studio", nullptr);
+  g_autoptr(WebKitWebsiteDataManager) data =
+      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  m_context = webkit_web_context_new_with_website_data_manager(data);
+  if (m_manifest.assets != nullptr) register_local_scheme(m_context, *m_manifest.assets);
+#if ORVANTO_HAS_TRUSTED_CERT
+  // A development or test studio's own certificate, accepted for the studio host only. Every other certificate
+  // error is still refused; TLS checking stays on.
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GTlsCertificate) certificate = g_tls_certificate_new_from_file(config::TRUSTED_CERT.data(), &error);
+  if (certificate != nullptr) {
+    webkit_web_context_allow_tls_certificate_for_host(m_context, certificate, config::STUDIO_HOST.data());
+  }
+#endif
+}
+
+Window* ShellApp::window(std::string_view label) {
+  auto it = m_windows.find(label);
+  return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+Result<Window*> ShellApp::build_window(WindowBuilder builder) {
+  std::string label = builder.definition.label;
+  if (m_windows.contains(label)) return fail("a window with the label `" + label + "` already exists");
+  auto dispatch = [this](std::string_view window_label, std::string_view command, std::string_view args_json,
+                         BytesEncoding encoding, std::string_view page_url) {
+    BridgeCall call{.command = command,
+                    .args_json = args_json,
+                    .bytes_encoding = encoding,
+                    .window_label = window_label,
+                    .webview_label = window_label,
+                    .page_url = page_url};
+    return dispatch_bridge_call(*this, m_handler, call);
+  };
+  auto on_destroyed = [this, label] {
+    auto node = m_windows.extract(label);
+    // The toplevel is already gone; the window object is freed once GTK has finished this emission.
+    if (!node.empty()) {
+      auto* released = node.mapped().release();
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer p) -> gboolean {
+            delete static_cast<ShellWindow*>(p);
+            return G_SOURCE_REMOVE;
+          },
+          released, nullptr);
+    }
+    if (m_windows.empty()) gtk_main_quit();
+  };
+  auto window = std::make_unique<ShellWindow>(m_context, std::move(builder), std::move(dispatch), on_destroyed);
+  Window* result = window.get();
+  m_windows.emplace(label, std::move(window));
+  return result;
+}
+
+Result<std::filesystem::path> ShellApp::desktop_dir() const {
+  return desktop_directory();
+}
+
+void ShellApp::post_to_main_thread(std::function<void()> task) {
+  auto* closure = new std::function<void()>(std::move(task));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        try {
+          (*static_cast<std::function<void()>*>(p))();
+        } catch (...) {
+          // Posted tasks report nothing; no exception crosses a GLib frame.
+        }
+        return G_SOURCE_REMOVE;
+      },
+      closure, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+}  // namespace orvanto::platform::gtk

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/command.h"
+
+namespace orvanto::platform::gtk {
+
+class ShellWindow;
+
+// The running application on GTK: the manifest, the shared state, the web context and the windows by label.
+class ShellApp final : public App {
+ public:
+  ShellApp(manifest::Manifest manifest, StateMap& state, CommandHandler handler);
+  ~ShellApp() override;
+  ShellApp(const ShellApp&) = delete;
+  ShellApp& operator=(const ShellApp&) = delete;
+
+  // Creates the web context: persistent website data, the local scheme, the trusted development certificate.
+  // Call once after GTK is initialised.
+  void init_web_context();
+
+  const manifest::Manifest& manifest() const override { return m_manifest; }
+  Window* window(std::string_view label) override;
+  Result<Window*> build_window(WindowBuilder builder) override;
+  Result<std::filesystem::path> desktop_dir() const override;
+  void post_to_main_thread(std::function<void()> task) override;
+  const StateMap& state() const override { return m_state; }
+
+ private:
+  manifest::Manifest m_manifest;
+  StateMap& m_state;
+  CommandHandler m_handler;
+  WebKitWebContext* m_context = nullptr;
+  std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
+};
+
+}  // namespace orvanto::platform::gtk

@@ -1,0 +1,141 @@
+#include "platform/gtk/bridge_script.h"
+
+namespace orvanto::platform::gtk {
+
+// The page script keeps its own references to everything it uses, taken before any page script runs, so that a
+// page that replaces JSON, CustomEvent or dispatchEvent later cannot break or observe other pages' calls. A
+// well-formed byte array travels as Base64 (strings cross the engine's message channel quickly, long arrays do
+// not); anything else travels as the page gave it, and the native side reports its argument errors.
+//
+// Wire format. Request detail: JSON [id, command, encoding, argsJson]. Reply detail: "id\n1\nJSON" on success,
+// "id\n0\nTEXT" on failure.
+const std::string_view BRIDGE_PAGE_SCRIPT = R"JS((() => {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__ORVANTO_BRIDGE__')) return;
+  const doc = document;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const CustomEventCtor = CustomEvent;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const call = Function.prototype.call.bind(Function.prototype.call);
+  const PromiseCtor = Promise;
+  const isArray = Array.isArray;
+  const isInteger = Number.isInteger;
+  const keys = Object.keys;
+  const fromCharCode = String.fromCharCode;
+  const apply = Reflect.apply;
+  const toBase64 = window.btoa;
+  const indexOf = String.prototype.indexOf;
+  const slice = String.prototype.slice;
+  const pending = Object.create(null);
+  let next = 0;
+
+  const base64Bytes = (bytes) => {
+    if (!isArray(bytes)) return null;
+    const n = bytes.length;
+    for (let i = 0; i < n; i++) {
+      const b = bytes[i];
+      if (!isInteger(b) || b < 0 || b > 255) return null;
+    }
+    let binary = '';
+    for (let i = 0; i < n; i += 8192) {
+      const end = i + 8192 < n ? i + 8192 : n;
+      const chunk = new Array(end - i);
+      for (let j = i; j < end; j++) chunk[j - i] = bytes[j];
+      binary += apply(fromCharCode, null, chunk);
+    }
+    return call(toBase64, window, binary);
+  };
+
+  const encodeArgs = (args) => {
+    if (args !== null && typeof args === 'object' && !isArray(args) && 'bytes' in args) {
+      const encoded = base64Bytes(args.bytes);
+      if (encoded !== null) {
+        const copy = {};
+        const names = keys(args);
+        for (let i = 0; i < names.length; i++) copy[names[i]] = args[names[i]];
+        copy.bytes = encoded;
+        return ['base64', stringify(copy)];
+      }
+    }
+    const text = stringify(args);
+    return ['json', text === undefined ? 'null' : text];
+  };
+
+  call(listen, doc, 'orvanto-bridge-reply', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const first = call(indexOf, detail, '\n');
+    const id = call(slice, detail, 0, first);
+    const entry = pending[id];
+    if (entry === undefined) return;
+    delete pending[id];
+    const ok = call(slice, detail, first + 1, first + 2) === '1';
+    const payload = call(slice, detail, first + 3);
+    if (!ok) {
+      entry.reject(payload);
+      return;
+    }
+    try {
+      entry.resolve(parse(payload));
+    } catch (error) {
+      entry.reject('invalid reply from the shell');
+    }
+  });
+
+  const invoke = (command, args) => new PromiseCtor((resolve, reject) => {
+    try {
+      if (typeof command !== 'string') {
+        reject('command name must be a string');
+        return;
+      }
+      const [encoding, argsJson] = encodeArgs(args);
+      const id = String(++next);
+      pending[id] = { resolve, reject };
+      call(dispatch, doc, new CustomEventCtor('orvanto-bridge-request', {
+        detail: stringify([id, command, encoding, argsJson]),
+      }));
+    } catch (error) {
+      reject('invalid args for command `' + command + '`: ' + String(error));
+    }
+  });
+
+  Object.defineProperty(window, '__ORVANTO_BRIDGE__', {
+    value: Object.freeze({ invoke }),
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})();
+)JS";
+
+// Runs in the isolated world: its JSON, its location and its message handler belong to that world alone. Each
+// request is stamped with this document's own address, and every request gets exactly one reply.
+const std::string_view BRIDGE_RELAY_SCRIPT = R"JS((() => {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanto;
+  if (!handler) return;
+  const reply = (id, ok, text) => {
+    document.dispatchEvent(new CustomEvent('orvanto-bridge-reply', { detail: id + '\n' + (ok ? '1' : '0') + '\n' + text }));
+  };
+  document.addEventListener('orvanto-bridge-request', (event) => {
+    let request;
+    try {
+      request = JSON.parse(event.detail);
+    } catch (error) {
+      return;
+    }
+    if (!Array.isArray(request) || request.length !== 4 || !request.every((part) => typeof part === 'string')) return;
+    const [id, command, encoding, args] = request;
+    handler.postMessage({ url: location.href, command, encoding, args }).then(
+      (answer) => {
+        if (typeof answer === 'string' && answer.length > 0) reply(id, answer[0] === '1', answer.slice(1));
+        else reply(id, false, 'invalid reply from the shell');
+      },
+      (error) => reply(id, false, String(error && error.message ? error.message : error)));
+  });
+})();
+)JS";
+
+}  // namespace orvanto::platform::gtk

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+// The page side of the shell's script bridge. Two scripts run at the start of every document of the window,
+// frames included:
+//  - the page script, in the page's own script world, defines window.__ORVANTO_BRIDGE__.invoke(command, args);
+//    it encodes the call and hands it over through a DOM event on the document;
+//  - the relay script, in an isolated script world that page scripts cannot reach, takes the event, stamps it
+//    with its own document's address and posts it to the native message handler, which exists in that world
+//    only. Page scripts therefore cannot forge the address by which the permission table judges a call.
+namespace orvanto::platform::gtk {
+
+inline constexpr std::string_view BRIDGE_WORLD = "orvanto-bridge";
+inline constexpr std::string_view BRIDGE_HANDLER = "orvanto";
+
+extern const std::string_view BRIDGE_PAGE_SCRIPT;
+extern const std::string_view BRIDGE_RELAY_SCRIPT;
+
+}  // namespace orvanto::platform::gtk

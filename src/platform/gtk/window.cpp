@@ -1,0 +1,231 @@
+#include "platform/gtk/window.h"
+
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <string>
+
+#include "platform/gtk/bridge_script.h"
+
+namespace orvanto::platform::gtk {
+
+namespace {
+
+void add_user_script(WebKitUserContentManager* manager, std::string_view source, FrameScope scope, const char* world) {
+  std::string text(source);
+  auto frames =
+      scope == FrameScope::MainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+  g_autoptr(WebKitUserScript) script =
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);  // the manager keeps its own reference
+}
+
+// A string member of the relay's message object, or none.
+std::optional<std::string> string_member(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
+  if (member == nullptr || !jsc_value_is_string(member)) return std::nullopt;
+  g_autofree char* text = jsc_value_to_string(member);
+  return std::string(text);
+}
+
+// The X server's current time, so that the window manager accepts a focus request that did not come from an
+// input event of ours (a later launch handing over). Other displays take the current time.
+guint32 user_time(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+#endif
+  (void)window;
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(WebKitWebContext* context, WindowBuilder builder, BridgeDispatch dispatch,
+                         std::function<void()> on_destroyed)
+    : m_builder(std::move(builder)), m_dispatch(std::move(dispatch)), m_on_destroyed(std::move(on_destroyed)) {
+  m_content = webkit_user_content_manager_new();
+  add_scripts();
+  m_web_view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", m_content, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(m_web_view);
+  // Script requests for new windows must reach the new-window hook (which refuses them all), not be swallowed
+  // by the engine's pop-up blocker.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  if (m_builder.definition.devtools)
+    webkit_settings_set_enable_developer_extras(settings, *m_builder.definition.devtools);
+
+  g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(m_web_view, "create", G_CALLBACK(on_create), this);
+
+  m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  apply_definition();
+  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view));
+  g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state_event), this);
+  g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+
+  webkit_web_view_load_uri(m_web_view, m_builder.definition.start_url.c_str());
+  if (m_builder.definition.visible) gtk_widget_show_all(GTK_WIDGET(m_window));
+}
+
+ShellWindow::~ShellWindow() {
+  if (m_content != nullptr) {
+    g_signal_handlers_disconnect_by_data(m_content, this);
+    g_object_unref(m_content);
+  }
+  if (m_window != nullptr) {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_web_view, this);
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+  }
+}
+
+void ShellWindow::apply_definition() {
+  const auto& d = m_builder.definition;
+  gtk_window_set_title(m_window, d.title.c_str());
+  gtk_window_set_default_size(m_window, static_cast<int>(d.inner_size.width), static_cast<int>(d.inner_size.height));
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (d.min_inner_size) {
+    geometry.min_width = static_cast<int>(d.min_inner_size->width);
+    geometry.min_height = static_cast<int>(d.min_inner_size->height);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (d.max_inner_size) {
+    geometry.max_width = static_cast<int>(d.max_inner_size->width);
+    geometry.max_height = static_cast<int>(d.max_inner_size->height);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints != 0) gtk_window_set_geometry_hints(m_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  gtk_window_set_resizable(m_window, d.resizable);
+  gtk_window_set_decorated(m_window, d.decorated);
+  gtk_window_set_deletable(m_window, d.closable);
+  gtk_window_set_accept_focus(m_window, d.focusable);
+  gtk_window_set_focus_on_map(m_window, d.focused);
+  // GTK computes the centred position itself, so this holds where no window manager runs too.
+  if (d.center) gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
+  if (d.maximized) gtk_window_maximize(m_window);
+  if (d.fullscreen) gtk_window_fullscreen(m_window);
+}
+
+void ShellWindow::add_scripts() {
+  add_user_script(m_content, BRIDGE_PAGE_SCRIPT, FrameScope::AllFrames, nullptr);
+  std::string world(BRIDGE_WORLD);
+  add_user_script(m_content, BRIDGE_RELAY_SCRIPT, FrameScope::AllFrames, world.c_str());
+  for (const auto& script : m_builder.scripts)
+    add_user_script(m_content, script.source, script.scope, nullptr);
+
+  std::string handler(BRIDGE_HANDLER);
+  webkit_user_content_manager_register_script_message_handler_with_reply(m_content, handler.c_str(), world.c_str());
+  std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_script_message), this);
+}
+
+gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses: the engine's default
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view url = uri != nullptr ? uri : "";
+  try {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      if (self->m_builder.on_new_window) self->m_builder.on_new_window(url);
+      webkit_policy_decision_ignore(decision);
+    } else if (!self->m_builder.on_navigation || self->m_builder.on_navigation(url)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+  } catch (...) {
+    webkit_policy_decision_ignore(decision);  // no exception crosses a GLib frame
+  }
+  return TRUE;
+}
+
+GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // every request for a new window was refused by the policy decision; never create one
+}
+
+gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                        gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  std::string answer;
+  try {
+    auto url = string_member(value, "url");
+    auto command = string_member(value, "command");
+    auto encoding = string_member(value, "encoding");
+    auto args = string_member(value, "args");
+    if (!url || !command || !encoding || !args) {
+      answer = "0malformed bridge message";
+    } else {
+      auto bytes_encoding = *encoding == "base64" ? BytesEncoding::Base64 : BytesEncoding::JsonArray;
+      auto result = self->m_dispatch(self->label(), *command, *args, bytes_encoding, *url);
+      answer = result.has_value() ? "1" + *result : "0" + result.error();
+    }
+  } catch (const std::exception& error) {
+    answer = std::string("0") + error.what();
+  } catch (...) {
+    answer = "0the shell failed to answer";
+  }
+  g_autoptr(JSCValue) result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
+  webkit_script_message_reply_return_value(reply, result);
+  return TRUE;
+}
+
+gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->m_iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  return FALSE;
+}
+
+void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->m_window = nullptr;
+  if (self->m_on_destroyed) self->m_on_destroyed();  // may delete `self`
+}
+
+Status ShellWindow::restore() {
+  if (m_window == nullptr) return fail("window destroyed");
+  gtk_window_deiconify(m_window);
+  // The window manager answers asynchronously; a focus request issued right after this one must already treat
+  // the window as restored.
+  m_iconified = false;
+  return {};
+}
+
+Status ShellWindow::show() {
+  if (m_window == nullptr) return fail("window destroyed");
+  gtk_widget_show(GTK_WIDGET(m_window));
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window))) gdk_window_raise(gdk_window);
+  return {};
+}
+
+Status ShellWindow::focus() {
+  if (m_window == nullptr) return fail("window destroyed");
+  if (!gtk_widget_get_visible(GTK_WIDGET(m_window)) || m_iconified) return {};
+  gtk_window_present_with_time(m_window, user_time(m_window));
+  return {};
+}
+
+Result<std::string> ShellWindow::title() const {
+  if (m_window == nullptr) return fail("window destroyed");
+  const char* text = gtk_window_get_title(m_window);
+  return std::string(text != nullptr ? text : "");
+}
+
+Status ShellWindow::set_title(std::string_view title) {
+  if (m_window == nullptr) return fail("window destroyed");
+  gtk_window_set_title(m_window, std::string(title).c_str());
+  return {};
+}
+
+}  // namespace orvanto::platform::gtk

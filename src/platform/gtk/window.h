@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/command.h"
+
+namespace orvanto::platform::gtk {
+
+// Answers one bridge call that arrived from a document of this window: command, arguments, how `bytes` travels,
+// and the address of the calling document as its own relay script stamped it.
+using BridgeDispatch =
+    std::function<CommandReply(std::string_view window_label, std::string_view command, std::string_view args_json,
+                               BytesEncoding encoding, std::string_view page_url)>;
+
+// A GTK window holding one web view, created from a window builder.
+class ShellWindow final : public Window {
+ public:
+  // Creates the window and its web view and starts loading the start URL. `on_destroyed` runs once when the
+  // toplevel is destroyed (the user closed it).
+  ShellWindow(WebKitWebContext* context, WindowBuilder builder, BridgeDispatch dispatch,
+              std::function<void()> on_destroyed);
+  ~ShellWindow() override;
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
+  std::string_view label() const override { return m_builder.definition.label; }
+  Status restore() override;
+  Status show() override;
+  Status focus() override;
+  Result<std::string> title() const override;
+  Status set_title(std::string_view title) override;
+
+  GtkWindow* gtk_window() const { return m_window; }
+  WebKitWebView* web_view() const { return m_web_view; }
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+
+  void apply_definition();
+  void add_scripts();
+
+  WindowBuilder m_builder;
+  BridgeDispatch m_dispatch;
+  std::function<void()> m_on_destroyed;
+  GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* m_web_view = nullptr;
+  WebKitUserContentManager* m_content = nullptr;
+  bool m_iconified = false;
+};
+
+}  // namespace orvanto::platform::gtk

@@ -1,0 +1,284 @@
+"""Shared pieces of the end-to-end tests: a virtual display, the local HTTPS test studio and the program.
+
+Every process started here is stopped again when its owner stops: the display and the studio when the test
+class ends, the program (with its web processes) when the test ends.
+"""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+CONFIG = json.load(open(os.environ["ORVANTO_E2E_CONFIG"], encoding="utf-8"))
+HOST = CONFIG["host"]
+PORT = int(CONFIG["port"])
+BINARY = CONFIG["binary"]
+STUDIO = f"https://{HOST}:{PORT}"
+STUDIO_PAGE = f"{STUDIO}/my-studio/"
+# Another host on the same server: the address literal is not the studio host.
+OTHER = f"https://127.0.0.1:{PORT}"
+
+
+def wait_until(predicate, timeout=20.0, interval=0.05):
+    """Polls `predicate` until it returns a true value or the time runs out; returns its last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
+class Display:
+    """An Xvfb server on a free display number, optionally with a small window manager."""
+
+    def __init__(self, window_manager=False, size="1920x1080"):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.xvfb.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": self.name},
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+
+    def run(self, *command, check=True):
+        """Runs an X client on this display and returns its standard output."""
+        result = subprocess.run(list(command), env={**os.environ, "DISPLAY": self.name}, capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{command}: {result.stderr}")
+        return result.stdout
+
+    def stop(self):
+        for process in (self.wm, self.xvfb):
+            if process is not None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+class Studio:
+    """The local HTTPS test studio.
+
+    Pages are registered by path (`pages`), with "/my-studio/" served for any query. A page reports what it
+    observed by posting JSON to "/report"; the test reads the reports in order.
+    """
+
+    def __init__(self):
+        self.pages = {}
+        self.reports = []
+        self.requests = []
+        self.lock = threading.Condition()
+        self.certificate_dir = tempfile.mkdtemp(prefix="orvanto-cert-")
+        key = os.path.join(self.certificate_dir, "key.pem")
+        subprocess.run(
+            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", CONFIG["cert"],
+             "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
+            check=True, capture_output=True)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(CONFIG["cert"], key)
+        studio = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0].split("#", 1)[0]
+                with studio.lock:
+                    studio.requests.append(self.path)
+                    page = studio.pages.get(path)
+                if page is None:
+                    self.answer(404, "text/plain", b"not found")
+                    return
+                content_type, body = page
+                self.answer(200, content_type, body.encode("utf-8") if isinstance(body, str) else body)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                if self.path == "/report":
+                    with studio.lock:
+                        studio.reports.append(json.loads(body))
+                        studio.lock.notify_all()
+                self.answer(204, "text/plain", b"")
+
+            def answer(self, status, content_type, body):
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+        class Server(http.server.ThreadingHTTPServer):
+            address_family = socket.AF_INET6
+            daemon_threads = True
+
+            def server_bind(self):
+                self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+                super().server_bind()
+
+            def get_request(self):
+                connection, address = super().get_request()
+                return context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+
+            def handle_error(self, request, client_address):
+                pass  # aborted TLS connections of a stopped program are expected
+
+        self.server = Server(("::", PORT), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def page(self, path, body, content_type="text/html; charset=utf-8"):
+        with self.lock:
+            self.pages[path] = (content_type, body)
+
+    def clear(self):
+        with self.lock:
+            self.pages.clear()
+            self.reports.clear()
+            self.requests.clear()
+
+    def wait_reports(self, count, timeout=30.0):
+        """Waits until at least `count` reports arrived and returns all of them."""
+        with self.lock:
+            self.lock.wait_for(lambda: len(self.reports) >= count, timeout)
+            return list(self.reports)
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        shutil.rmtree(self.certificate_dir, ignore_errors=True)
+
+
+# A script for test pages: report(obj) posts one observation to the studio.
+REPORT_JS = """
+<script>
+function report(value) {
+  return fetch('/report', {method: 'POST', body: JSON.stringify(value)});
+}
+</script>
+"""
+
+
+def html(body):
+    return "<!doctype html><meta charset=utf-8><title>test studio</title>" + REPORT_JS + body
+
+
+class Program:
+    """The real program, started with its own home folder, on a virtual display."""
+
+    def __init__(self, display, home, arguments=(), env=None):
+        self.home = home
+        self.opener_log = os.path.join(home, "opener.log")
+        environment = {key: value for key, value in os.environ.items()
+                       if not key.startswith(("XDG_", "WAYLAND_", "DBUS_SESSION"))}
+        environment.update({
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "ORVANTO_OPENER_LOG": self.opener_log,
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+        })
+        if display is not None:
+            environment["DISPLAY"] = display.name
+        else:
+            environment.pop("DISPLAY", None)
+        environment.update(env or {})
+        self.process = subprocess.Popen([BINARY, *arguments], env=environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+
+    def opener_calls(self):
+        try:
+            with open(self.opener_log, encoding="utf-8") as log:
+                return [line.rstrip("\n") for line in log]
+        except FileNotFoundError:
+            return []
+
+    def wait(self, timeout=30.0):
+        """Waits for the program to end and returns (status, stdout, stderr)."""
+        out, err = self.process.communicate(timeout=timeout)
+        return self.process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+
+    def stop(self):
+        """Stops the program and every process of its session (web and network processes)."""
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if self.process.poll() is None:
+            self.process.wait(5)
+        for stream in (self.process.stdout, self.process.stderr):
+            if stream is not None:
+                stream.close()
+
+
+class StudioTestCase(unittest.TestCase):
+    """A test class with one display and one studio, and a fresh home folder for every test."""
+
+    window_manager = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display(window_manager=cls.window_manager)
+        cls.studio = Studio()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.studio.stop()
+        cls.display.stop()
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="orvanto-e2e-home-")
+        self.programs = []
+        self.studio.clear()
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def launch(self, arguments=(), env=None, display=True):
+        program = Program(self.display if display else None, self.home, arguments, env)
+        self.programs.append(program)
+        return program
+
+    def write_settings(self, text):
+        folder = os.path.join(self.home, "Orvanto-Studio")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as settings:
+            settings.write(text)
