@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,6 +28,7 @@ struct AssetEntry {
 };
 
 // A constant table of embedded files, generated at build time. Read-only; safe to read from any thread.
+// `entries` are sorted by key in byte order, without duplicates: lookups search them by halves.
 class AssetSet {
  public:
   struct PageHashes {
@@ -33,13 +37,15 @@ class AssetSet {
   };
   constexpr AssetSet(std::span<const AssetEntry> entries, std::span<const CspHash> shared_script_hashes,
                      std::span<const PageHashes> page_hashes)
-      : m_entries(entries), m_shared(shared_script_hashes), m_pages(page_hashes) {}
+      : m_entries(entries), m_shared(shared_script_hashes), m_pages(page_hashes) {
+    assert(std::ranges::adjacent_find(entries, std::ranges::greater_equal{}, &AssetEntry::key) == entries.end());
+  }
 
   // The decompressed content of the asset whose key equals `key` byte for byte, in a fresh buffer; none for an
-  // unknown key or a stream that does not decode.
+  // unknown key or a stream that does not decode completely. Decompresses anew on every call.
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
   std::span<const AssetEntry> entries() const { return m_entries; }
-  // The shared script hashes, followed by the page's own entries.
+  // The shared script hashes, followed by the entries of the page `html_key`, if it has any.
   std::vector<CspHash> script_hashes(std::string_view html_key) const;
 
  private:
