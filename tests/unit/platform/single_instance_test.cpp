@@ -1,0 +1,434 @@
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvanto::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using Outcome = SingleInstance::Outcome;
+
+constexpr uid_t NOBODY = 65534;
+constexpr std::string_view FFFD = "\xEF\xBF\xBD";
+
+TEST(InstanceSocketPath, ReplacesDotsAndDashes) {
+  EXPECT_EQ(instance_socket_path("com.orvanto.studio"), "/tmp/com_orvanto_studio_si.sock");
+  EXPECT_EQ(instance_socket_path("com.orvanto-dev.studio_x"), "/tmp/com_orvanto_dev_studio_x_si.sock");
+}
+
+struct Utf8Case {
+  std::string input;
+  std::string expected;
+};
+TEST(MakeValidUtf8, ReplacesEveryByteOutsideAWellFormedSequence) {
+  const Utf8Case cases[] = {
+      {"/home/user", "/home/user"},                                                 // ASCII passes
+      {"Рабочий стол 😀", "Рабочий стол 😀"},                                         // two- and four-byte forms pass
+      {"a\x80z", "a"s + std::string(FFFD) + "z"},                                   // lone continuation byte
+      {"\xE2\x82", std::string(FFFD) + std::string(FFFD)},                          // truncated at the end
+      {"\xE2\x82z", std::string(FFFD) + std::string(FFFD) + "z"},                   // truncated before ASCII
+      {"\xC0\xAF", std::string(FFFD) + std::string(FFFD)},                          // overlong "/"
+      {"\xE0\x80\xAF", std::string(FFFD) + std::string(FFFD) + std::string(FFFD)},  // overlong, three bytes
+      {"\xED\xA0\x80", std::string(FFFD) + std::string(FFFD) + std::string(FFFD)},  // surrogate U+D800
+      {"\xF4\x90\x80\x80", std::string(FFFD) + std::string(FFFD) + std::string(FFFD) + std::string(FFFD)},  // >10FFFF
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},   // U+10FFFF is the last valid one
+      {"a\0b"s, "a"s + std::string(FFFD) + "b"},  // NUL would break the framing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(make_valid_utf8(c.input), c.expected);
+  }
+}
+
+struct EncodeCase {
+  std::string working_directory;
+  std::vector<std::string> arguments;
+  std::string message;
+};
+TEST(HandoverMessage, EncodesDirectorySeparatorAndArguments) {
+  const EncodeCase cases[] = {
+      {"/home/u", {"/usr/bin/orvanto-studio", "x.txt"}, "/home/u\0\0/usr/bin/orvanto-studio\0x.txt"s},  // usual
+      {"", {"prog"}, "\0\0prog"s},                                    // directory unknown
+      {"/d", {}, "/d\0\0"s},                                          // no arguments: nothing follows
+      {"/d", {"prog", ""}, "/d\0\0prog\0"s},                          // an empty last argument stays
+      {"/d\xFF", {"prog"}, "/d"s + std::string(FFFD) + "\0\0prog"s},  // invalid byte in the directory
+      {"/d", {"prog", "\xC3"}, "/d\0\0prog\0"s + std::string(FFFD)},  // invalid byte in an argument
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.message));
+    EXPECT_EQ(encode_handover(c.working_directory, c.arguments), c.message);
+  }
+}
+
+struct DecodeCase {
+  std::string message;
+  Handover expected;
+};
+TEST(HandoverMessage, DecodesAtTheFirstPairOfNulBytes) {
+  const DecodeCase cases[] = {
+      {"/home/u\0\0prog\0a b"s, {"/home/u", {"prog", "a b"}}},  // separator present
+      {"\0\0prog"s, {"", {"prog"}}},                            // empty working directory
+      {"/d\0\0"s, {"/d", {}}},                                  // empty argument part: no arguments
+      {"/d\0\0\0a"s, {"/d", {"", "a"}}},                        // a third NUL starts the argument part
+      {"/d\0\0a\0\0b"s, {"/d", {"a", "", "b"}}},                // only the first pair separates
+      {"prog\0a"s, {"", {"prog", "a"}}},                        // no separator: everything is arguments
+      {"", {"", {}}},                                           // a peer that wrote nothing
+      {"/d\xFF\0\0"s, {"/d\xFF", {}}},                          // received bytes pass unchanged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.message));
+    EXPECT_EQ(decode_handover(c.message), c.expected);
+  }
+}
+
+TEST(HandoverMessage, RoundTripsValidText) {
+  const Handover cases[] = {
+      {"/home/u/Рабочий стол", {"/usr/bin/orvanto-studio", "--flag", "file name.txt"}},  // typical launch
+      {"", {"prog"}},                                                                    // directory unknown
+      {"/d", {}},                                                                        // no arguments
+      {"/d", {"prog", "", "x", ""}},                                                     // empty arguments
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.working_directory);
+    EXPECT_EQ(decode_handover(encode_handover(c.working_directory, c.arguments)), c);
+  }
+}
+
+// Collects the hand-overs that a listener passes on, from the listener's thread.
+class Recorder {
+ public:
+  HandoverCallback callback() {
+    return [this](Handover handover) {
+      std::lock_guard lock(m_mutex);
+      m_received.push_back(std::move(handover));
+      m_changed.notify_all();
+    };
+  }
+  // The hand-overs so far, once there are at least `count` of them; empty after a generous wait.
+  std::vector<Handover> wait_for(std::size_t count) {
+    std::unique_lock lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_received.size() >= count; })) return {};
+    return m_received;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Handover> m_received;
+};
+
+sockaddr_un address_of(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  return address;
+}
+
+// A connected client socket, or -1 with errno set. Only async-signal-safe calls: used in forked children.
+int connect_raw(const sockaddr_un& address) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool send_raw(int fd, std::string_view bytes) {
+  return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Every test gets a fresh directory for its socket, never the application's own path.
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvanto-si-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_socket = m_dir / "si.sock";
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  std::unique_ptr<SingleInstance> claim(const Handover& launch, Recorder& recorder, ListenerLimits limits = {}) {
+    return SingleInstance::claim(m_socket, encode_handover(launch.working_directory, launch.arguments),
+                                 recorder.callback(), limits);
+  }
+  // Hands `launch` over from a second claimant and expects it to end there.
+  void hand_over(const Handover& launch) {
+    Recorder unused;
+    auto second = claim(launch, unused);
+    ASSERT_EQ(second->outcome(), Outcome::HandedOver) << second->unprotected_reason();
+  }
+
+  fs::path m_dir;
+  fs::path m_socket;
+};
+
+const Handover FIRST{"/home/u", {"/usr/bin/orvanto-studio"}};
+const Handover LATER{"/home/u/Документы", {"/usr/bin/orvanto-studio", "отчёт.pdf", "--new"}};
+
+TEST_F(SingleInstanceTest, FirstClaimantListensAndLaterOnesHandOver) {
+  Recorder recorder;
+  auto first = claim(FIRST, recorder);
+  ASSERT_EQ(first->outcome(), Outcome::Listening) << first->unprotected_reason();
+  EXPECT_TRUE(fs::is_socket(m_socket));
+
+  hand_over(LATER);
+  hand_over({"", {"prog"}});
+  auto received = recorder.wait_for(2);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0], LATER);  // exactly its directory and arguments
+  EXPECT_EQ(received[1], (Handover{"", {"prog"}}));
+}
+
+TEST_F(SingleInstanceTest, TakesOverWhatIsLeftAtThePath) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> leave;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) {}, Outcome::Listening},
+      {"stale socket of an ended copy",  // nobody accepts: ECONNREFUSED
+       [](const fs::path& path) {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         auto address = address_of(path);
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       Outcome::Listening},
+      {"regular file", [](const fs::path& path) { std::ofstream(path) << "junk"; },  // connect says ECONNREFUSED
+       Outcome::Listening},
+      {"directory", [](const fs::path& path) { fs::create_directory(path); },  // cannot be removed: no bind
+       Outcome::Unprotected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_socket);
+    c.leave(m_socket);
+    Recorder recorder;
+    auto first = claim(FIRST, recorder);
+    ASSERT_EQ(first->outcome(), c.outcome) << first->unprotected_reason();
+    if (c.outcome != Outcome::Listening) {
+      EXPECT_FALSE(first->unprotected_reason().empty());
+      continue;
+    }
+    hand_over(LATER);
+    EXPECT_EQ(recorder.wait_for(1), std::vector{LATER});
+  }
+}
+
+TEST_F(SingleInstanceTest, StoppedListenerRemovesItsSocketAndAcceptsNoMore) {
+  Recorder recorder;
+  auto first = claim(FIRST, recorder);
+  ASSERT_EQ(first->outcome(), Outcome::Listening);
+  first.reset();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(m_socket)));
+  EXPECT_EQ(connect_raw(address_of(m_socket)), -1);
+  EXPECT_EQ(errno, ENOENT);
+
+  // The next launch becomes the running copy.
+  auto next = claim(FIRST, recorder);
+  EXPECT_EQ(next->outcome(), Outcome::Listening);
+}
+
+TEST_F(SingleInstanceTest, StoppedListenerLeavesASocketThatIsNotItsOwn) {
+  Recorder old_recorder;
+  auto old_copy = claim(FIRST, old_recorder);
+  ASSERT_EQ(old_copy->outcome(), Outcome::Listening);
+  fs::remove(m_socket);  // Someone removed the file, and a new copy took the path.
+  Recorder new_recorder;
+  auto new_copy = claim(FIRST, new_recorder);
+  ASSERT_EQ(new_copy->outcome(), Outcome::Listening);
+
+  old_copy.reset();
+  EXPECT_TRUE(fs::is_socket(m_socket));
+  hand_over(LATER);
+  EXPECT_EQ(new_recorder.wait_for(1), std::vector{LATER});
+}
+
+TEST_F(SingleInstanceTest, PeerThatWritesNothingStillActivates) {
+  Recorder recorder;
+  auto first = claim(FIRST, recorder);
+  ASSERT_EQ(first->outcome(), Outcome::Listening);
+  int peer = connect_raw(address_of(m_socket));
+  ASSERT_GE(peer, 0);
+  ::close(peer);
+  EXPECT_EQ(recorder.wait_for(1), std::vector{Handover{}});
+}
+
+TEST_F(SingleInstanceTest, DropsOversizedAndStuckPeersWithoutHoldingUpLaterLaunches) {
+  const std::string at_limit(16, 'a');
+  const ListenerLimits limits{.max_message_bytes = at_limit.size(), .read_deadline = std::chrono::milliseconds(200)};
+  Recorder recorder;
+  auto first = claim(FIRST, recorder, limits);
+  ASSERT_EQ(first->outcome(), Outcome::Listening);
+  auto address = address_of(m_socket);
+
+  int oversized = connect_raw(address);
+  ASSERT_GE(oversized, 0);
+  ASSERT_TRUE(send_raw(oversized, at_limit + "b"));
+  ::close(oversized);
+
+  int stuck = connect_raw(address);  // Writes half a message and never closes.
+  ASSERT_GE(stuck, 0);
+  ASSERT_TRUE(send_raw(stuck, "/home\0"s));
+
+  int exact = connect_raw(address);
+  ASSERT_GE(exact, 0);
+  ASSERT_TRUE(send_raw(exact, at_limit));
+  ::close(exact);
+
+  // Connections are served in order: the later launch arrives after the stuck peer has been given up.
+  hand_over({"", {"p"}});
+  auto received = recorder.wait_for(2);
+  ::close(stuck);
+  EXPECT_EQ(received, (std::vector<Handover>{{"", {at_limit}}, {"", {"p"}}}));
+}
+
+// Runs `child` in a forked process as the user nobody and returns its exit status. `child` may only make
+// async-signal-safe calls: the parent has threads.
+template <class F>
+int run_as_nobody(F child) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(100);
+    ::_exit(child());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SingleInstanceTest, IgnoresPeersOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Recorder recorder;
+  auto first = claim(FIRST, recorder);
+  ASSERT_EQ(first->outcome(), Outcome::Listening);
+  ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(m_socket.c_str(), 0777), 0);  // As with a permissive umask.
+
+  auto address = address_of(m_socket);
+  std::string message = encode_handover("/tmp", std::vector<std::string>{"intruder"});
+  int status = run_as_nobody([&] {
+    int fd = connect_raw(address);
+    if (fd < 0) return 1;
+    // The listener may already have closed the connection unread, which fails the write: not checked.
+    send_raw(fd, message);
+    ::close(fd);
+    return 0;
+  });
+  ASSERT_EQ(status, 0);  // Connected, and so queued before the next connection.
+
+  hand_over(LATER);
+  EXPECT_EQ(recorder.wait_for(1), std::vector{LATER});
+}
+
+TEST_F(SingleInstanceTest, HandsNothingToAListenerOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0);
+  int ready[2];
+  int report[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  auto address = address_of(m_socket);
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // The other user's listener: takes one connection and reports how many bytes it carried.
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(100);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(101);
+    if (::listen(listener, 4) != 0) ::_exit(102);
+    char go = 1;
+    if (::write(ready[1], &go, 1) != 1) ::_exit(103);
+    pollfd waiting{.fd = listener, .events = POLLIN, .revents = 0};
+    if (::poll(&waiting, 1, 20000) != 1) ::_exit(104);
+    int connection = ::accept(listener, nullptr, nullptr);
+    long total = 0;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
+      total += n;
+    if (::write(report[1], &total, sizeof total) != sizeof total) ::_exit(105);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(report[1]);
+  char go = 0;
+  ASSERT_EQ(::read(ready[0], &go, 1), 1);
+
+  Recorder recorder;
+  auto claimant = claim(LATER, recorder);
+  EXPECT_EQ(claimant->outcome(), Outcome::Unprotected);
+  EXPECT_NE(claimant->unprotected_reason().find("another user"), std::string::npos);
+  claimant.reset();
+
+  long received = -1;
+  EXPECT_EQ(::read(report[0], &received, sizeof received), static_cast<ssize_t>(sizeof received));
+  EXPECT_EQ(received, 0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(fs::is_socket(m_socket));  // The other user's socket is left alone.
+  ::close(ready[0]);
+  ::close(report[0]);
+}
+
+TEST_F(SingleInstanceTest, RunsUnprotectedWhenTheSocketCannotBeReached) {
+  if (::geteuid() == 0) {
+    // Root passes every permission check: the unreachable socket is tried as nobody instead, in a directory
+    // where nobody could remove it.
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0);
+    Recorder recorder;
+    auto first = claim(FIRST, recorder);
+    ASSERT_EQ(first->outcome(), Outcome::Listening);
+    ASSERT_EQ(::chmod(m_socket.c_str(), 0700), 0);
+    auto path = m_socket;
+    std::string message = encode_handover("/", std::vector<std::string>{"p"});
+    // A connect refused for lack of permission is not a stale socket: the file must stay.
+    int status = run_as_nobody([&] {
+      auto second = SingleInstance::claim(path, message, [](Handover) {});
+      return second->outcome() == Outcome::Unprotected ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_socket(m_socket));
+  }
+  std::ofstream(m_dir / "file") << "not a directory";
+  const fs::path unreachable[] = {
+      m_dir / "file" / "si.sock",     // connect fails with ENOTDIR
+      m_dir / std::string(200, 'x'),  // longer than a socket address holds
+  };
+  for (const auto& path : unreachable) {
+    SCOPED_TRACE(path);
+    Recorder recorder;
+    auto claimant = SingleInstance::claim(path, "", recorder.callback());
+    EXPECT_EQ(claimant->outcome(), Outcome::Unprotected);
+    EXPECT_FALSE(claimant->unprotected_reason().empty());
+  }
+  EXPECT_TRUE(fs::is_regular_file(m_dir / "file"));
+}
+
+}  // namespace
+}  // namespace orvanto::platform
