@@ -1,0 +1,15 @@
+#include "shell/activation.h"
+
+namespace orvanto::shell {
+
+void activate_main_window(platform::App& app, std::vector<std::string> /*arguments*/,
+                          std::string /*working_directory*/) {
+  platform::Window* window = app.window("main");
+  if (window == nullptr) return;
+  // Activation reports nothing: each step is tried, whatever the one before it answered.
+  (void)window->restore();
+  (void)window->show();
+  (void)window->focus();
+}
+
+}  // namespace orvanto::shell
