@@ -1,0 +1,86 @@
+#include "shell/device_identity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <simdjson.h>
+
+#include "base/unique_fd.h"
+#include "platform/system.h"
+
+namespace orvanto::shell {
+
+namespace {
+
+constexpr size_t MIN_DEVICE_ID_BYTES = 8;
+constexpr size_t MAX_DEVICE_ID_BYTES = 80;
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+bool is_device_id_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// Reads a regular file whole. O_NONBLOCK keeps a FIFO planted at the path from stalling start-up on open; it
+// has no effect on reads from a regular file.
+std::optional<std::string> read_regular_file(const std::filesystem::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> device_settings_file() {
+  auto home = platform::home_directory();
+  if (!home) return std::nullopt;
+  return *home / DEVICE_SETTINGS_PATH;
+}
+
+bool is_valid_device_id(std::string_view id) {
+  if (id.size() < MIN_DEVICE_ID_BYTES || id.size() > MAX_DEVICE_ID_BYTES) return false;
+  for (char c : id) {
+    if (!is_device_id_byte(c)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> parse_device_id(std::string_view text) {
+  // The reader may skip a byte-order mark on its own; the settings text must not start with one.
+  if (text.starts_with(UTF8_BYTE_ORDER_MARK)) return std::nullopt;
+  // The DOM parser validates the whole text, UTF-8 included, and rejects anything but whitespace after the
+  // document; a lazy reader would not look at the members that it skips.
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS) return std::nullopt;
+  simdjson::dom::object top;
+  simdjson::dom::object cloud;
+  std::string_view id;
+  if (root.get_object().get(top) != simdjson::SUCCESS) return std::nullopt;
+  if (top["cloud"].get_object().get(cloud) != simdjson::SUCCESS) return std::nullopt;
+  if (cloud["deviceId"].get_string().get(id) != simdjson::SUCCESS) return std::nullopt;
+  if (!is_valid_device_id(id)) return std::nullopt;
+  return std::string(id);
+}
+
+std::optional<std::string> read_device_id() {
+  auto file = device_settings_file();
+  if (!file) return std::nullopt;
+  auto text = read_regular_file(*file);
+  if (!text) return std::nullopt;
+  return parse_device_id(*text);
+}
+
+}  // namespace orvanto::shell
