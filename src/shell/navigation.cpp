@@ -1,0 +1,108 @@
+#include "shell/navigation.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "orvanto/config.h"
+#include "platform/system.h"
+
+namespace orvanto::shell {
+
+namespace {
+
+void launch_system_opener(std::string_view url) {
+  // Nobody is told about a failure: the navigation stays refused, and the user sees nothing happen.
+  static_cast<void>(platform::spawn_detached(config::OPENER, url));
+}
+
+BrowserLauncher& browser_launcher() {
+  static BrowserLauncher launcher = launch_system_opener;
+  return launcher;
+}
+
+// The URL's scheme in lower case, or none when the text has no scheme or holds a NUL byte (C APIs and process
+// arguments would cut it short and read another URL).
+std::optional<std::string> scheme_of(std::string_view url) {
+  if (url.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string text(url);
+  const char* scheme = g_uri_peek_scheme(text.c_str());  // interned by GLib, lower case
+  if (scheme == nullptr) return std::nullopt;
+  return std::string(scheme);
+}
+
+bool is_web_scheme(std::string_view scheme) {
+  return scheme == "https" || scheme == "http";
+}
+
+// The host of an http or https URL in the form in which the URL standard writes it: ASCII lower case, an IPv6
+// address in brackets. None when the URL has no authority or GLib cannot parse it.
+std::optional<std::string> web_host_of(std::string_view url) {
+  // Only the scheme and the authority are parsed. The path, query and fragment play no part, and the URL
+  // standard keeps a stray "%" in them that GLib's strict parser would reject. The authority ends where the URL
+  // standard ends it for http and https, a backslash included: GLib would read "https://a.example\@studio/" as
+  // a URL of the studio host. User information with a stray "%" still fails GLib's parse, and such a URL goes
+  // to the browser, never into the window.
+  size_t colon = url.find(':');
+  std::string_view rest = url.substr(colon + 1);
+  if (!rest.starts_with("//")) return std::nullopt;
+  size_t authority_end = rest.find_first_of("/?#\\", 2);
+  std::string scheme_and_authority(url.substr(0, colon + 1 + std::min(authority_end, rest.size())));
+
+  g_autoptr(GUri) uri = g_uri_parse(scheme_and_authority.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return std::nullopt;
+  const char* host = g_uri_get_host(uri);
+  if (host == nullptr || host[0] == '\0') return std::nullopt;
+  std::string result = host;
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  // GLib drops the brackets around an IPv6 address; the URL standard keeps them.
+  if (result.find(':') != std::string::npos) result = "[" + result + "]";
+  return result;
+}
+
+}  // namespace
+
+NavigationVerdict decide_navigation(std::string_view url, std::string_view studio_host) {
+  auto scheme = scheme_of(url);
+  if (!scheme) return NavigationVerdict::Deny;
+  if (!is_web_scheme(*scheme)) return NavigationVerdict::Allow;
+  auto host = web_host_of(url);
+  if (host && *host == studio_host) return NavigationVerdict::Allow;
+  return NavigationVerdict::OpenInBrowser;
+}
+
+bool check_navigation(std::string_view url) {
+  switch (decide_navigation(url, config::STUDIO_HOST)) {
+    case NavigationVerdict::Allow:
+      return true;
+    case NavigationVerdict::OpenInBrowser:
+      open_in_browser(url);
+      return false;
+    case NavigationVerdict::Deny:
+      return false;
+  }
+  return false;
+}
+
+void handle_new_window(std::string_view url) {
+  open_in_browser(url);
+}
+
+void open_in_browser(std::string_view url) {
+  auto scheme = scheme_of(url);
+  if (!scheme || !is_web_scheme(*scheme)) return;
+  browser_launcher()(url);
+}
+
+BrowserLauncher set_browser_launcher_for_testing(BrowserLauncher launcher) {
+  BrowserLauncher previous = std::move(browser_launcher());
+  browser_launcher() = launcher ? std::move(launcher) : BrowserLauncher(launch_system_opener);
+  return previous;
+}
+
+}  // namespace orvanto::shell

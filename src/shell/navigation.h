@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+// The navigation policy of the main window: it shows the studio host's http and https pages and whatever the
+// web view loads through other schemes (the local scheme, about:, data:, blob:); every other web address goes
+// to the user's default browser. New windows are never granted.
+namespace orvanto::shell {
+
+enum class NavigationVerdict {
+  Allow,          // the web view loads the URL
+  OpenInBrowser,  // the web view refuses it and the URL goes to the browser
+  Deny,           // the web view refuses it and nothing else happens: the text is no URL that anyone can load
+};
+
+// Decides a navigation to `url` (normalised by the web view; `studio_host` in lower case). Schemes other than
+// http and https are allowed; http and https are allowed when the URL's host is `studio_host`, whatever the
+// port, user information, path, query or fragment. An http or https URL whose host cannot be read is sent to
+// the browser, never shown; a text without a scheme, or with a NUL byte, is denied.
+NavigationVerdict decide_navigation(std::string_view url, std::string_view studio_host);
+
+// The navigation hook: applies `decide_navigation` for this build's studio host. Returns true to allow;
+// otherwise hands the URL to `open_in_browser` when so decided and returns false.
+bool check_navigation(std::string_view url);
+
+// The new-window hook: hands the URL to `open_in_browser`. The shell then refuses the request, whatever the URL.
+void handle_new_window(std::string_view url);
+
+// Starts the system opener with the URL's full text as its one argument when the scheme is http or https, and
+// does nothing otherwise. Never waits for the opener; a failure to start it is dropped.
+void open_in_browser(std::string_view url);
+
+// How `open_in_browser` starts the opener once the URL has passed its checks.
+using BrowserLauncher = std::function<void(std::string_view url)>;
+
+// Replaces the launcher (an empty one restores the system opener) and returns the previous one. Main thread only.
+BrowserLauncher set_browser_launcher_for_testing(BrowserLauncher launcher);
+
+}  // namespace orvanto::shell

@@ -1,0 +1,197 @@
+#include "shell/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orvanto/config.h"
+
+namespace orvanto::shell {
+namespace {
+
+using namespace std::string_literals;
+using Verdict = NavigationVerdict;
+
+struct DecideCase {
+  std::string url;
+  Verdict verdict;
+};
+
+TEST(DecideNavigation, ShowsOnlyTheStudioHostAmongWebAddresses) {
+  const DecideCase cases[] = {
+      {.url = "https://studio.orvanto.app/my-studio/", .verdict = Verdict::Allow},    // the start URL
+      {.url = "https://studio.orvanto.app/docs/a?b=1#c", .verdict = Verdict::Allow},  // another path
+      {.url = "http://studio.orvanto.app/", .verdict = Verdict::Allow},               // http alike
+      {.url = "https://studio.orvanto.app:8443/", .verdict = Verdict::Allow},         // port plays no part
+      {.url = "https://studio.orvanto.app", .verdict = Verdict::Allow},               // no path at all
+      {.url = "https://user:pw@studio.orvanto.app/", .verdict = Verdict::Allow},      // user info plays no part
+      // The URL standard leaves a stray "%" in the path, query and fragment; only the host counts.
+      {.url = "https://studio.orvanto.app/a%zz?q=100%#%GG", .verdict = Verdict::Allow},
+      {.url = "https://evil.example/", .verdict = Verdict::OpenInBrowser},
+      {.url = "http://evil.example/my-studio/", .verdict = Verdict::OpenInBrowser},
+      {.url = "https://www.studio.orvanto.app/", .verdict = Verdict::OpenInBrowser},           // a subdomain of it
+      {.url = "https://studio.orvanto.app.evil.example/", .verdict = Verdict::OpenInBrowser},  // it as a subdomain
+      {.url = "https://orvanto.app/", .verdict = Verdict::OpenInBrowser},                      // its parent
+      {.url = "https://xstudio.orvanto.app/", .verdict = Verdict::OpenInBrowser},              // a longer label
+      {.url = "https://studio.orvanto.app./", .verdict = Verdict::OpenInBrowser},              // a trailing dot differs
+      {.url = "https://studio.orvanto.app@evil.example/", .verdict = Verdict::OpenInBrowser},  // host in user info
+      {.url = "https://studio.orvanto.app:443@evil.example/", .verdict = Verdict::OpenInBrowser},  // and a port
+      {.url = "https://evil.example/#@studio.orvanto.app", .verdict = Verdict::OpenInBrowser},     // in the fragment
+      {.url = "https://evil.example/?studio.orvanto.app", .verdict = Verdict::OpenInBrowser},      // in the query
+      {.url = "https://evil.example/studio.orvanto.app/", .verdict = Verdict::OpenInBrowser},      // in the path
+      {.url = "https://evil.example%2F.studio.orvanto.app/", .verdict = Verdict::OpenInBrowser},   // encoded slash
+      // The URL standard reads a backslash as a slash in http and https URLs.
+      {.url = "https://evil.example\\@studio.orvanto.app/", .verdict = Verdict::OpenInBrowser},
+      {.url = "https://studio.orvanto.app\\@evil.example/", .verdict = Verdict::Allow},
+      {.url = "HTTPS://STUDIO.ORVANTO.APP/MY-STUDIO/", .verdict = Verdict::Allow},  // capitals normalise away
+      {.url = "HTTP://Evil.Example/", .verdict = Verdict::OpenInBrowser},
+      {.url = "https://studio%2Eorvanto.app/", .verdict = Verdict::Allow},  // the host is percent-decoded
+      {.url = "https://127.0.0.1/", .verdict = Verdict::OpenInBrowser},     // IPv4 literal
+      {.url = "https://[::1]:8443/", .verdict = Verdict::OpenInBrowser},    // IPv6 literal
+      // Web addresses whose host cannot be read are never shown in the window.
+      {.url = "https:studio.orvanto.app/", .verdict = Verdict::OpenInBrowser},          // no authority
+      {.url = "https:///my-studio/", .verdict = Verdict::OpenInBrowser},                // empty host
+      {.url = "https://[::1/", .verdict = Verdict::OpenInBrowser},                      // broken IPv6 literal
+      {.url = "https://studio.orvanto.app:99999/", .verdict = Verdict::OpenInBrowser},  // port out of range
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(decide_navigation(c.url, "studio.orvanto.app"), c.verdict);
+  }
+}
+
+TEST(DecideNavigation, AllowsEveryOtherSchemeAndDeniesTextsWithoutOne) {
+  const DecideCase cases[] = {
+      {.url = "about:blank", .verdict = Verdict::Allow},
+      {.url = "data:text/html,<a href=https://evil.example/>x</a>", .verdict = Verdict::Allow},
+      {.url = "blob:https://evil.example/0c5b7a9e", .verdict = Verdict::Allow},  // the inner URL is no matter
+      {.url = "mailto:someone@evil.example", .verdict = Verdict::Allow},         // never handed to the opener here
+      {.url = "orvanto://localhost/index.html", .verdict = Verdict::Allow},      // the shell's local scheme
+      {.url = "httpx://evil.example/", .verdict = Verdict::Allow},               // only http and https are web
+      {.url = "", .verdict = Verdict::Deny},
+      {.url = "evil.example/", .verdict = Verdict::Deny},           // no scheme
+      {.url = " https://evil.example/", .verdict = Verdict::Deny},  // leading space: not normalised, no scheme
+      // A NUL byte would cut the text short in C APIs and in process arguments.
+      {.url = "https://studio.orvanto.app\0.evil.example/"s, .verdict = Verdict::Deny},
+      {.url = "about:blank\0"s, .verdict = Verdict::Deny},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(decide_navigation(c.url, "studio.orvanto.app"), c.verdict);
+  }
+}
+
+TEST(DecideNavigation, MatchesAnAddressLiteralStudioHost) {
+  // Builds against a local test studio use an address as the studio host.
+  struct Case {
+    std::string_view studio_host;
+    std::string_view url;
+    Verdict verdict;
+  };
+  constexpr Case CASES[] = {
+      {.studio_host = "127.0.0.1", .url = "https://127.0.0.1:8443/my-studio/", .verdict = Verdict::Allow},
+      {.studio_host = "127.0.0.1", .url = "https://127.0.0.2:8443/", .verdict = Verdict::OpenInBrowser},
+      {.studio_host = "[::1]", .url = "https://[::1]:8443/my-studio/", .verdict = Verdict::Allow},
+      {.studio_host = "[::1]", .url = "https://[::2]/", .verdict = Verdict::OpenInBrowser},
+      {.studio_host = "localhost", .url = "http://localhost:8080/", .verdict = Verdict::Allow},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(decide_navigation(c.url, c.studio_host), c.verdict);
+  }
+}
+
+// Records what reaches the browser instead of starting the system opener.
+class RecordingLauncher {
+ public:
+  RecordingLauncher()
+      : m_previous(set_browser_launcher_for_testing([this](std::string_view url) { m_opened.emplace_back(url); })) {}
+  ~RecordingLauncher() { set_browser_launcher_for_testing(std::move(m_previous)); }
+  RecordingLauncher(const RecordingLauncher&) = delete;
+  RecordingLauncher& operator=(const RecordingLauncher&) = delete;
+
+  const std::vector<std::string>& opened() const { return m_opened; }
+
+ private:
+  std::vector<std::string> m_opened;
+  BrowserLauncher m_previous;
+};
+
+const std::string STUDIO_PAGE = "https://" + std::string(config::STUDIO_HOST) + "/my-studio/";
+const std::string STUDIO_OTHER_PAGE = "http://" + std::string(config::STUDIO_HOST) + ":8080/other?x#y";
+const std::vector<std::string> NOTHING = {};
+
+struct HookCase {
+  std::string url;
+  bool allowed;
+  std::vector<std::string> opened;
+};
+
+struct OpenCase {
+  std::string url;
+  std::vector<std::string> opened;
+};
+
+TEST(CheckNavigation, AllowsTheStudioAndSendsOtherWebAddressesToTheBrowserOnce) {
+  const HookCase cases[] = {
+      {.url = STUDIO_PAGE, .allowed = true, .opened = NOTHING},        // the start URL opens nothing
+      {.url = STUDIO_OTHER_PAGE, .allowed = true, .opened = NOTHING},  // nor does another studio page
+      {.url = "https://evil.example/a?b#c", .allowed = false, .opened = {"https://evil.example/a?b#c"}},
+      // The opener gets the text as received, not as GLib would write it back.
+      {.url = "HTTP://Evil.Example/%zz", .allowed = false, .opened = {"HTTP://Evil.Example/%zz"}},
+      {.url = "about:blank", .allowed = true, .opened = NOTHING},
+      {.url = "mailto:someone@evil.example", .allowed = true, .opened = NOTHING},  // never to the opener
+      {.url = "", .allowed = false, .opened = NOTHING},                            // no URL at all
+      {.url = "https://evil.example/\0x"s, .allowed = false, .opened = NOTHING},   // would reach it cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    RecordingLauncher launcher;
+    EXPECT_EQ(check_navigation(c.url), c.allowed);
+    EXPECT_EQ(launcher.opened(), c.opened);
+  }
+}
+
+TEST(HandleNewWindow, SendsEveryWebAddressToTheBrowserAndNothingElse) {
+  const OpenCase cases[] = {
+      {.url = STUDIO_PAGE, .opened = {STUDIO_PAGE}},  // even the studio opens in the browser, not in the shell
+      {.url = STUDIO_OTHER_PAGE, .opened = {STUDIO_OTHER_PAGE}},
+      {.url = "https://evil.example/", .opened = {"https://evil.example/"}},
+      {.url = "about:blank", .opened = NOTHING},
+      {.url = "data:text/html,x", .opened = NOTHING},
+      {.url = "blob:https://evil.example/0c5b7a9e", .opened = NOTHING},
+      {.url = "orvanto://localhost/index.html", .opened = NOTHING},
+      {.url = "mailto:someone@evil.example", .opened = NOTHING},
+      {.url = "javascript:alert(1)", .opened = NOTHING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    RecordingLauncher launcher;
+    handle_new_window(c.url);
+    EXPECT_EQ(launcher.opened(), c.opened);
+  }
+}
+
+TEST(OpenInBrowser, HandsOnlyWebAddressesToTheOpener) {
+  const OpenCase cases[] = {
+      {.url = "https://evil.example/", .opened = {"https://evil.example/"}},
+      {.url = "http://studio.orvanto.app/", .opened = {"http://studio.orvanto.app/"}},  // no host check here
+      {.url = "HTTPS://x/", .opened = {"HTTPS://x/"}},  // the scheme is compared in lower case
+      {.url = "https:x", .opened = {"https:x"}},        // the browser decides what it makes of it
+      {.url = "ftp://evil.example/", .opened = NOTHING},
+      {.url = "file:///etc/passwd", .opened = NOTHING},
+      {.url = "-https://evil.example/", .opened = NOTHING},  // no scheme: nothing an opener could misread
+      {.url = "https://evil.example/\0--help"s, .opened = NOTHING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    RecordingLauncher launcher;
+    open_in_browser(c.url);
+    EXPECT_EQ(launcher.opened(), c.opened);
+  }
+}
+
+}  // namespace
+}  // namespace orvanto::shell
