@@ -1,0 +1,34 @@
+#include "shell/setup.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "shell/bridge_scripts.h"
+#include "shell/device_identity.h"
+#include "shell/navigation.h"
+
+namespace orvanto::shell {
+
+Status setup_main_window(platform::App& app) {
+  const auto& windows = app.manifest().windows;
+  if (windows.empty()) return fail("the application manifest defines no window");
+  platform::WindowBuilder builder;
+  builder.definition = windows.front();
+
+  // Pages of the shell's own local scheme never see the device identifier.
+  std::optional<std::string> device_id = read_device_id();
+  if (builder.definition.start_url_external && device_id) {
+    builder.scripts.push_back({.source = device_script(builder.definition.start_url, *device_id),
+                               .scope = platform::FrameScope::MainFrameOnly});
+  }
+  builder.scripts.push_back({.source = shell_flags_script(), .scope = platform::FrameScope::MainFrameOnly});
+  builder.on_new_window = handle_new_window;
+  builder.on_navigation = check_navigation;
+
+  auto window = app.build_window(std::move(builder));
+  if (!window) return fail(std::move(window.error()));
+  return {};
+}
+
+}  // namespace orvanto::shell

@@ -1,0 +1,130 @@
+#include "shell/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orvanto/config.h"
+#include "shell/bridge_scripts.h"
+#include "shell/navigation.h"
+#include "temp_home.h"
+
+namespace orvanto::shell {
+namespace {
+
+// An application whose window creation records the builder and answers with `m_build_result`.
+class RecordingApp : public platform::App {
+ public:
+  explicit RecordingApp(std::vector<manifest::WindowDefinition> windows) { m_manifest.windows = std::move(windows); }
+
+  const manifest::Manifest& manifest() const override { return m_manifest; }
+  platform::Window* window(std::string_view) override { return nullptr; }
+  Result<platform::Window*> build_window(platform::WindowBuilder builder) override {
+    m_builds.push_back(std::move(builder));
+    return m_build_result;
+  }
+  Result<std::filesystem::path> desktop_dir() const override { return fail("unknown path"); }
+  void post_to_main_thread(std::function<void()> task) override { task(); }
+  const platform::StateMap& state() const override { return m_state; }
+
+  std::vector<platform::WindowBuilder> m_builds;
+  Result<platform::Window*> m_build_result = nullptr;
+
+ private:
+  manifest::Manifest m_manifest;
+  platform::StateMap m_state;
+};
+
+manifest::WindowDefinition window_definition(std::string label, std::string start_url, bool external) {
+  manifest::WindowDefinition definition;
+  definition.label = std::move(label);
+  definition.start_url = std::move(start_url);
+  definition.start_url_external = external;
+  definition.title = "Orvanto Studio";
+  return definition;
+}
+
+constexpr std::string_view START_URL = "https://studio.example/start/";  // not the build's studio page
+constexpr std::string_view DEVICE_ID = "device_0123-ABC";
+
+using SetupMainWindow = testing::TempHome;
+
+TEST_F(SetupMainWindow, AddsTheDeviceScriptOnlyForAnExternalStartUrlWithAnIdentifier) {
+  struct Case {
+    const char* name;
+    bool external;
+    std::optional<std::string_view> settings;
+    bool device_script_added;
+  };
+  const std::string settings = R"({"cloud":{"deviceId":")" + std::string(DEVICE_ID) + R"("}})";
+  const Case cases[] = {
+      {.name = "external, identifier", .external = true, .settings = settings, .device_script_added = true},
+      {.name = "external, no file", .external = true, .settings = std::nullopt, .device_script_added = false},
+      {.name = "external, bad file", .external = true, .settings = "{", .device_script_added = false},
+      {.name = "local page, identifier", .external = false, .settings = settings, .device_script_added = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(settings_file());
+    if (c.settings) write_settings(*c.settings);
+    RecordingApp app({window_definition("main", std::string(START_URL), c.external),
+                      window_definition("other", "https://other.example/", true)});
+
+    ASSERT_TRUE(setup_main_window(app).has_value());
+    ASSERT_EQ(app.m_builds.size(), 1u);
+    const platform::WindowBuilder& built = app.m_builds[0];
+    EXPECT_EQ(built.definition.label, "main");  // the first definition, taken over whole
+    EXPECT_EQ(built.definition.start_url, START_URL);
+    EXPECT_EQ(built.definition.title, "Orvanto Studio");
+
+    std::vector<std::string> expected;
+    if (c.device_script_added) expected.push_back(device_script(START_URL, DEVICE_ID));
+    expected.push_back(shell_flags_script());
+    std::vector<std::string> sources;
+    for (const auto& script : built.scripts) {
+      sources.push_back(script.source);
+      EXPECT_EQ(script.scope, platform::FrameScope::MainFrameOnly);
+    }
+    EXPECT_EQ(sources, expected);
+  }
+}
+
+TEST_F(SetupMainWindow, AttachesTheNavigationPolicyHooks) {
+  RecordingApp app({window_definition("main", std::string(START_URL), true)});
+  ASSERT_TRUE(setup_main_window(app).has_value());
+  ASSERT_EQ(app.m_builds.size(), 1u);
+  const platform::WindowBuilder& built = app.m_builds[0];
+  ASSERT_TRUE(built.on_navigation);
+  ASSERT_TRUE(built.on_new_window);
+
+  std::vector<std::string> opened;
+  BrowserLauncher previous =
+      set_browser_launcher_for_testing([&opened](std::string_view url) { opened.emplace_back(url); });
+  const std::string studio_page = "https://" + std::string(config::STUDIO_HOST) + "/my-studio/";
+  EXPECT_TRUE(built.on_navigation(studio_page));
+  EXPECT_FALSE(built.on_navigation("https://evil.example/"));
+  built.on_new_window(studio_page);
+  set_browser_launcher_for_testing(std::move(previous));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://evil.example/", studio_page}));
+}
+
+TEST_F(SetupMainWindow, ReturnsTheWindowCreationErrorUnchanged) {
+  RecordingApp app({window_definition("main", std::string(START_URL), true)});
+  app.m_build_result = fail("Gdk: cannot open display :0");
+  auto status = setup_main_window(app);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error(), "Gdk: cannot open display :0");
+  EXPECT_EQ(app.m_builds.size(), 1u);
+}
+
+TEST_F(SetupMainWindow, FailsWithoutAWindowDefinition) {
+  RecordingApp app({});
+  EXPECT_FALSE(setup_main_window(app).has_value());
+  EXPECT_TRUE(app.m_builds.empty());
+}
+
+}  // namespace
+}  // namespace orvanto::shell
