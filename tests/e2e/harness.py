@@ -228,12 +228,9 @@ class Program:
     def stop(self):
         """Stops the program and every process of its session (web and network processes)."""
         if self.process.poll() is None:
+            self.process.terminate()  # the program ends its loop and lets the engine finish writing
             try:
-                os.killpg(self.process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                self.process.wait(5)
+                self.process.wait(10)
             except subprocess.TimeoutExpired:
                 pass
         try:

@@ -1,10 +1,13 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/builder.h"
 #include "platform/gtk/app.h"
+#include "platform/single_instance.h"
 
 namespace orvanto::platform {
 
@@ -31,6 +34,20 @@ std::string display_error() {
 
 std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   gtk::ShellApp app(std::move(manifest), m_state, m_handler);
+
+  // The single-instance check comes before anything is shown: a later copy hands its launch over and ends here.
+  // The facility is destroyed before `app`, which its callback refers to.
+  std::unique_ptr<SingleInstance> instance;
+  if (m_activation) {
+    auto on_handover = [&app, activation = m_activation](Handover handover) {
+      app.post_to_main_thread([&app, activation, handover = std::move(handover)]() mutable {
+        activation(app, std::move(handover.arguments), std::move(handover.working_directory));
+      });
+    };
+    instance = SingleInstance::claim(instance_socket_path(app.manifest().identifier),
+                                     handover_for_this_process(m_arguments), std::move(on_handover));
+    if (instance->outcome() == SingleInstance::Outcome::HandedOver) return 0;
+  }
 
   // Nothing hands the launch arguments to GTK: no toolkit option changes what the program does.
   g_set_prgname("orvanto-studio");
@@ -66,6 +83,17 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
         return G_SOURCE_REMOVE;
       },
       &setup_context, nullptr);
+  // A polite request to stop (logout, kill) ends the loop as closing the window does, so the web engine can
+  // finish writing website data.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  }
   gtk_main();
   if (failure) return std::unexpected(*failure);
   return 0;

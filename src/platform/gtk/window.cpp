@@ -3,6 +3,8 @@
 #include <gdk/gdk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+// Xlib defines Status as a macro for int, which would hide our own Status type.
+#undef Status
 #endif
 
 #include <string>
@@ -151,8 +153,17 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   return TRUE;
 }
 
-GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;  // every request for a new window was refused by the policy decision; never create one
+GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  // Links with a target of their own were refused by the policy decision already; a script's request for a new
+  // window arrives here only. Either way no window is ever created.
+  auto* self = static_cast<ShellWindow*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  try {
+    if (self->m_builder.on_new_window) self->m_builder.on_new_window(uri != nullptr ? uri : "");
+  } catch (...) {
+    // No exception crosses a GLib frame.
+  }
+  return nullptr;
 }
 
 gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
