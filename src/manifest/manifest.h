@@ -4,10 +4,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
 #include "manifest/permissions.h"
+#include "manifest/semantic_version.h"
 
 namespace orvanto::assets {
 class AssetSet;
@@ -49,18 +52,6 @@ struct WindowDefinition {
   std::optional<bool> devtools;  // none: the shell's default
 };
 
-struct SemanticVersion {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-  std::string pre_release;
-  std::string build;
-  friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
-};
-
-// Parses a semantic version ("MAJOR.MINOR.PATCH[-PRE][+BUILD]", no leading zeros in numbers).
-Result<SemanticVersion> parse_semantic_version(std::string_view text);
-
 struct PackageInfo {
   std::string name;
   SemanticVersion version;
@@ -89,7 +80,7 @@ struct Manifest {
   std::string product_name;
   std::string version;
   std::string identifier;
-  std::vector<WindowDefinition> windows;
+  std::vector<WindowDefinition> windows;  // the first is the main window's
   SecuritySettings security;
   PermissionTable permissions;
   std::string frontend_dist;
@@ -103,7 +94,9 @@ struct Manifest {
 std::string studio_page_url();
 std::string studio_origin();
 
-// Fills the manifest with the program's constants and attaches `assets` and the default window icon.
-Result<Manifest> build_application_manifest(const assets::AssetSet& assets);
+// Fills the manifest with the program's constants and attaches `assets` (which must outlive the manifest) and the
+// default window icon. Fails only when one of the constants that it parses (the studio page URL, the version,
+// the studio URL pattern) is malformed, which is a defect of the build.
+Result<Manifest> build_application_manifest(const assets::AssetSet& assets, Icon default_window_icon);
 
 }  // namespace orvanto::manifest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,7 +19,8 @@ struct Permission {
   std::vector<std::string> deny;
 };
 
-// One group of the shell's standard commands with its permissions and its default set.
+// One group of the shell's standard commands with its permissions and its default set. The permissions name the
+// group's commands without the group; the script bridge spells a standard command "GROUP:NAME".
 struct CommandGroup {
   std::string name;
   std::vector<Permission> permissions;
@@ -31,8 +33,9 @@ struct PermissionCatalogue {
   std::vector<Permission> own;
 };
 
-// Which permissions apply to which windows and pages. A permission is named either by the identifier of one of
-// the program's own permissions or as "GROUP:default" for a standard group's default set.
+// Which permissions apply to which windows and pages. A permission is named by the identifier of one of the
+// program's own permissions, as "GROUP:default" for a standard group's default set, or as "GROUP:IDENTIFIER"
+// for one permission of a standard group.
 struct Grant {
   std::string identifier;
   std::vector<std::string> windows;   // glob patterns on the window label
@@ -67,29 +70,42 @@ struct CallContext {
   CallingPage page;
 };
 
-// The resolved command permission table that the script bridge consults before any command runs.
+using ResolvedMap = std::map<std::string, std::vector<ResolvedEntry>, std::less<>>;
+
+// The resolved command permission table that the script bridge consults before any command runs. Built once,
+// read-only afterwards, so it may be read from any thread.
 class PermissionTable {
  public:
   PermissionTable() = default;
 
-  // Resolves `grants` over `catalogue`. Fails when a grant names a permission that the catalogue lacks.
+  // Resolves `grants` over `catalogue`: one entry per command, grant and context (a local grant gives a local
+  // entry, each remote URL pattern a remote one). Fails when a grant names a group or a permission that the
+  // catalogue lacks.
   static Result<PermissionTable> resolve(const PermissionCatalogue& catalogue, const std::vector<Grant>& grants);
 
-  // Whether the call may run: no matching denial, and at least one allowed entry whose window or web-view
-  // pattern matches and whose context matches the calling page.
+  // Whether the call may run: no denied entry for the command matches the call, and at least one allowed entry
+  // does. An entry matches when the window label matches one of its window patterns or the web-view label one
+  // of its web-view patterns, and its context matches the page: a local entry a local page, a remote entry a
+  // remote page whose URL matches its pattern.
   bool allows(std::string_view command, const CallContext& call) const;
 
-  const std::map<std::string, std::vector<ResolvedEntry>, std::less<>>& allowed() const { return m_allowed; }
-  const std::map<std::string, std::vector<ResolvedEntry>, std::less<>>& denied() const { return m_denied; }
+  // Whether any permission of the catalogue names the command, granted or not. The bridge tells a command that
+  // exists but is refused from one that does not exist at all.
+  bool knows(std::string_view command) const { return m_known.contains(command); }
+
+  const ResolvedMap& allowed() const { return m_allowed; }
+  const ResolvedMap& denied() const { return m_denied; }
   const PermissionCatalogue& catalogue() const { return m_catalogue; }
 
  private:
-  std::map<std::string, std::vector<ResolvedEntry>, std::less<>> m_allowed;
-  std::map<std::string, std::vector<ResolvedEntry>, std::less<>> m_denied;
+  ResolvedMap m_allowed;
+  ResolvedMap m_denied;
+  std::set<std::string, std::less<>> m_known;
   PermissionCatalogue m_catalogue;
 };
 
-// Glob match of a window or web-view label ("*" any run, "?" one character).
+// Glob match of a window or web-view label: "*" matches any run of characters, "?" exactly one (a whole UTF-8
+// sequence), everything else itself.
 bool label_matches(std::string_view pattern, std::string_view label);
 
 }  // namespace orvanto::manifest

@@ -8,23 +8,30 @@
 
 namespace orvanto::manifest {
 
-// A URL pattern written as a URL, in the manner of the URL Pattern standard's constructor string: each component
-// is either an exact text or the wildcard "*". An empty or missing query or fragment becomes the wildcard, and so
-// does a path that is empty or "/". The port is exact: empty means the scheme's default port.
+// A URL pattern written as a plain URL, in the manner of the URL Pattern standard's constructor string: each
+// component is either an exact text or the wildcard. An empty or missing query or fragment becomes the wildcard,
+// and so does a path that is empty or "/". The port is exact: empty means the scheme's default port. A user name
+// or password that the pattern does not write is the wildcard too (see `parse`).
 class UrlPattern {
  public:
+  // Parses an absolute URL into a pattern. Fails for a URL that does not parse, and for the pattern syntax that
+  // this class does not implement ("*", groups, named parts, escapes), so that a pattern never silently
+  // matches less than its author meant.
   static Result<UrlPattern> parse(std::string_view pattern);
 
-  // Whether the URL text (parsed and normalised first) matches every component.
+  // Whether the URL (a document's address) matches every component. A URL that does not parse matches nothing.
   bool matches(std::string_view url) const;
 
   // Each component; none is the wildcard.
   const std::optional<std::string>& protocol() const { return m_protocol; }
+  const std::optional<std::string>& username() const { return m_username; }
+  const std::optional<std::string>& password() const { return m_password; }
   const std::optional<std::string>& hostname() const { return m_hostname; }
   const std::optional<std::string>& port() const { return m_port; }
   const std::optional<std::string>& pathname() const { return m_pathname; }
   const std::optional<std::string>& search() const { return m_search; }
   const std::optional<std::string>& hash() const { return m_hash; }
+  // The pattern as it was written.
   const std::string& text() const { return m_text; }
 
  private:

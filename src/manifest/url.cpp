@@ -1,0 +1,96 @@
+#include "manifest/url.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
+
+namespace orvanto::manifest {
+
+namespace {
+
+// Percent escapes stay as written; the password is split from the user name.
+constexpr auto PARSE_FLAGS = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
+
+// GUri keeps an explicit port as written and has no public table of default ports: these are the schemes whose
+// default port the URL standard drops when it normalises a URL.
+constexpr std::array<std::pair<std::string_view, int>, 5> DEFAULT_PORTS{{
+    {"ftp", 21},
+    {"http", 80},
+    {"https", 443},
+    {"ws", 80},
+    {"wss", 443},
+}};
+
+std::optional<int> default_port(std::string_view scheme) {
+  for (const auto& [name, port] : DEFAULT_PORTS) {
+    if (name == scheme) return port;
+  }
+  return std::nullopt;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  return out;
+}
+
+std::optional<std::string> optional_text(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
+struct GUriUnref {
+  void operator()(GUri* uri) const noexcept { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+Result<GUriPtr> parse(std::string_view text, GUriFlags flags) {
+  // A NUL inside the text would silently cut it short for GUri.
+  if (text.find('\0') != std::string_view::npos) return fail("URL contains a NUL character");
+  std::string owned(text);
+  g_autoptr(GError) error = nullptr;
+  GUri* uri = g_uri_parse(owned.c_str(), flags, &error);
+  if (uri == nullptr) return fail(std::string("invalid URL \"") + owned + "\": " + error->message);
+  return GUriPtr(uri);
+}
+
+}  // namespace
+
+Result<UrlParts> split_url(std::string_view text) {
+  auto uri = parse(text, PARSE_FLAGS);
+  if (!uri) return fail(std::move(uri.error()));
+  GUri* u = uri->get();
+  UrlParts parts;
+  parts.scheme = g_uri_get_scheme(u);  // GUri always gives the scheme in lower case
+  parts.username = optional_text(g_uri_get_user(u));
+  parts.password = optional_text(g_uri_get_password(u));
+  const char* host = g_uri_get_host(u);
+  parts.host = host == nullptr ? std::string() : ascii_lower(host);
+  int port = g_uri_get_port(u);
+  if (port >= 0 && port != default_port(parts.scheme)) parts.port = std::to_string(port);
+  parts.path = g_uri_get_path(u);
+  parts.query = optional_text(g_uri_get_query(u));
+  parts.fragment = optional_text(g_uri_get_fragment(u));
+  return parts;
+}
+
+Result<std::string> normalize_url(std::string_view text) {
+  constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE);
+  auto uri = parse(text, flags);
+  if (!uri) return fail(std::move(uri.error()));
+  GUri* u = uri->get();
+  const char* host = g_uri_get_host(u);
+  std::string lower_host = host == nullptr ? std::string() : ascii_lower(host);
+  int port = g_uri_get_port(u);
+  if (port == default_port(g_uri_get_scheme(u))) port = -1;
+  g_autoptr(GUri) normal =
+      g_uri_build(flags, g_uri_get_scheme(u), g_uri_get_userinfo(u), host == nullptr ? nullptr : lower_host.c_str(),
+                  port, g_uri_get_path(u), g_uri_get_query(u), g_uri_get_fragment(u));
+  g_autofree char* written = g_uri_to_string(normal);
+  return std::string(written);
+}
+
+}  // namespace orvanto::manifest

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+// Absolute URLs as GLib's GUri parses them, reduced to the comparable components.
+namespace orvanto::manifest {
+
+struct UrlParts {
+  std::string scheme;  // lower case
+  std::optional<std::string> username;
+  std::optional<std::string> password;
+  std::string host;  // lower case; percent-decoded and IDNA-encoded; an IPv6 address without brackets
+  std::string port;  // decimal, or empty for the scheme's default port (and for no port at all)
+  std::string path;  // percent-encoded as written, dot segments removed
+  std::optional<std::string> query;
+  std::optional<std::string> fragment;
+};
+
+// Splits an absolute URL. Fails with GUri's text for a relative or malformed URL (a port out of range, a broken
+// percent escape). Percent escapes in the path, query and fragment stay encoded, as the page's URL has them, so
+// that bytes which are not UTF-8 (a query such as "?q=%FF") neither fail nor compare equal to something else.
+Result<UrlParts> split_url(std::string_view text);
+
+// Writes an absolute URL back normalised: scheme and host in lower case, the default port dropped, dot segments
+// removed, an empty http(s) path made "/".
+Result<std::string> normalize_url(std::string_view text);
+
+}  // namespace orvanto::manifest

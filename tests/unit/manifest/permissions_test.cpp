@@ -1,0 +1,211 @@
+#include "manifest/permissions.h"
+
+#include <gtest/gtest.h>
+
+#include "manifest/manifest.h"
+#include "manifest/program_permissions.h"
+#include "orvanto/config.h"
+
+namespace orvanto::manifest {
+namespace {
+
+PermissionTable program_table() {
+  auto table = program_permission_table();
+  EXPECT_TRUE(table.has_value()) << table.error();
+  return table.has_value() ? *table : PermissionTable{};
+}
+
+std::string studio_host_and_port() {
+  std::string text(config::STUDIO_HOST);
+  if (!config::STUDIO_PORT.empty()) text += ":" + std::string(config::STUDIO_PORT);
+  return text;
+}
+
+struct ExportCase {
+  std::string_view why;
+  std::string window;
+  PageOrigin origin;
+  std::string url;
+  bool allowed;
+};
+
+std::vector<ExportCase> export_cases() {
+  const std::string page = studio_page_url();
+  const std::string origin = studio_origin();
+  return {
+      {"the studio page", "main", PageOrigin::Remote, page, true},
+      {"the studio page with query and fragment", "main", PageOrigin::Remote, page + "?tab=reports#last", true},
+      {"no final slash", "main", PageOrigin::Remote, origin + "/my-studio", false},
+      {"a path below", "main", PageOrigin::Remote, origin + "/my-studio/reports/1", false},
+      {"the root", "main", PageOrigin::Remote, origin + "/", false},
+      {"plain http", "main", PageOrigin::Remote, "http://" + studio_host_and_port() + "/my-studio/", false},
+      {"another host", "main", PageOrigin::Remote, "https://elsewhere.example/my-studio/", false},
+      {"the boot page", "main", PageOrigin::Local, "orvanto://localhost/index.html", false},
+      // A remote entry needs a remote page, even one whose URL would match.
+      {"a local page at the studio URL", "main", PageOrigin::Local, page, false},
+      {"another window", "settings", PageOrigin::Remote, page, false},
+      {"no window label", "", PageOrigin::Remote, page, false},
+  };
+}
+
+TEST(ProgramPermissions, OnlyTheStudioPageMayExport) {
+  PermissionTable table = program_table();
+  for (const auto& c : export_cases()) {
+    for (auto command : REPORT_EXPORT_COMMANDS) {
+      SCOPED_TRACE(std::string(c.why) + ": " + std::string(command));
+      CallContext call{.window_label = c.window, .webview_label = c.window, .page = {c.origin, c.url}};
+      EXPECT_EQ(table.allows(command, call), c.allowed);
+    }
+  }
+}
+
+struct StandardCase {
+  std::string_view command;
+  std::string_view window;
+  PageOrigin origin;
+  bool allowed;
+};
+const StandardCase STANDARD_CASES[] = {
+    {APP_NAME_COMMAND, "main", PageOrigin::Local, true},           // in the app group's default set
+    {APP_VERSION_COMMAND, "main", PageOrigin::Local, true},        // likewise
+    {WINDOW_TITLE_COMMAND, "main", PageOrigin::Local, true},       // a query in the window group's default set
+    {WINDOW_SET_TITLE_COMMAND, "main", PageOrigin::Local, false},  // changes the window: in no default set
+    {WINDOW_TITLE_COMMAND, "main", PageOrigin::Remote, false},     // standard commands are for local pages only
+    {APP_NAME_COMMAND, "main", PageOrigin::Remote, false},         // likewise
+    {WINDOW_TITLE_COMMAND, "settings", PageOrigin::Local, false},  // only the main window is granted
+    {"event:listen", "main", PageOrigin::Local, false},            // a group the shell does not offer
+    {"begin_report_export ", "main", PageOrigin::Remote, false},   // names are exact
+};
+
+TEST(ProgramPermissions, StandardCommandsAreForLocalPagesOfTheMainWindow) {
+  PermissionTable table = program_table();
+  for (const auto& c : STANDARD_CASES) {
+    SCOPED_TRACE(c.command);
+    std::string url = c.origin == PageOrigin::Local ? "orvanto://localhost/index.html" : studio_page_url();
+    CallContext call{.window_label = c.window, .webview_label = c.window, .page = {c.origin, url}};
+    EXPECT_EQ(table.allows(c.command, call), c.allowed);
+  }
+}
+
+TEST(ProgramPermissions, ResolvesToOneEntryPerCommandForTheMainWindow) {
+  PermissionTable table = program_table();
+  std::vector<std::string> commands;
+  for (const auto& [command, entries] : table.allowed()) {
+    SCOPED_TRACE(command);
+    commands.push_back(command);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].windows, std::vector<std::string>{"main"});
+    EXPECT_TRUE(entries[0].webviews.empty());
+    bool remote = std::holds_alternative<RemoteContext>(entries[0].context);
+    EXPECT_EQ(remote, !command.contains(':'));  // the export commands are remote, the standard ones local
+  }
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"app:name", "app:version", "begin_report_export", "finish_report_export",
+                                      "open_report_export", "window:title", "write_report_piece"}));
+  EXPECT_TRUE(table.denied().empty());
+  // Refused everywhere, but a command of the shell all the same.
+  EXPECT_TRUE(table.knows(WINDOW_SET_TITLE_COMMAND));
+  EXPECT_FALSE(table.knows("app:quit"));
+}
+
+// A small catalogue of one standard group and one permission of the program's own.
+PermissionCatalogue fixture_catalogue() {
+  PermissionCatalogue catalogue;
+  catalogue.groups.push_back({.name = "tool",
+                              .permissions = {{.identifier = "allow-run", .allow = {"run"}, .deny = {}},
+                                              {.identifier = "deny-run", .allow = {}, .deny = {"run"}},
+                                              {.identifier = "allow-stop", .allow = {"stop"}, .deny = {}}},
+                              .default_set = {"allow-run"}});
+  catalogue.own.push_back({.identifier = "allow-save", .allow = {"save"}, .deny = {}});
+  return catalogue;
+}
+
+Grant local_grant(std::vector<std::string> windows, std::vector<std::string> webviews,
+                  std::vector<std::string> permissions) {
+  return {.identifier = "test",
+          .windows = std::move(windows),
+          .webviews = std::move(webviews),
+          .local = true,
+          .remote_urls = {},
+          .permissions = std::move(permissions)};
+}
+
+CallContext local_call(std::string_view window, std::string_view webview) {
+  return {.window_label = window, .webview_label = webview, .page = {PageOrigin::Local, "orvanto://localhost/"}};
+}
+
+TEST(PermissionTable, AMatchingDenialWinsOverAnyAllowance) {
+  auto table = PermissionTable::resolve(
+      fixture_catalogue(), {local_grant({"*"}, {}, {"tool:default"}), local_grant({"side-*"}, {}, {"tool:deny-run"})});
+  ASSERT_TRUE(table.has_value()) << table.error();
+  EXPECT_TRUE(table->allows("tool:run", local_call("main", "main")));
+  EXPECT_FALSE(table->allows("tool:run", local_call("side-1", "side-1")));
+}
+
+TEST(PermissionTable, AWebViewLabelCanMatchInsteadOfTheWindowLabel) {
+  auto table = PermissionTable::resolve(fixture_catalogue(), {local_grant({}, {"pane-?"}, {"allow-save"})});
+  ASSERT_TRUE(table.has_value()) << table.error();
+  EXPECT_TRUE(table->allows("save", local_call("main", "pane-1")));
+  EXPECT_FALSE(table->allows("save", local_call("pane-1", "main")));
+}
+
+TEST(PermissionTable, NamesOnePermissionOfAGroup) {
+  auto table = PermissionTable::resolve(fixture_catalogue(), {local_grant({"main"}, {}, {"tool:allow-stop"})});
+  ASSERT_TRUE(table.has_value()) << table.error();
+  EXPECT_TRUE(table->allows("tool:stop", local_call("main", "main")));
+  EXPECT_FALSE(table->allows("tool:run", local_call("main", "main")));
+}
+
+TEST(PermissionTable, RefusesToResolveUnknownNames) {
+  PermissionCatalogue broken_default = fixture_catalogue();
+  broken_default.groups[0].default_set.push_back("allow-fly");
+  struct Case {
+    std::string_view why;
+    PermissionCatalogue catalogue;
+    std::string permission;
+  };
+  const Case cases[] = {
+      {"unknown own permission", fixture_catalogue(), "allow-load"},
+      {"unknown group", fixture_catalogue(), "menu:default"},
+      {"unknown permission of a group", fixture_catalogue(), "tool:allow-fly"},
+      {"a default set naming a missing permission", broken_default, "tool:default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto table = PermissionTable::resolve(c.catalogue, {local_grant({"main"}, {}, {c.permission})});
+    ASSERT_FALSE(table.has_value());
+    EXPECT_NE(table.error().find("\"test\""), std::string::npos) << table.error();  // names the grant
+  }
+}
+
+struct GlobCase {
+  std::string_view pattern;
+  std::string_view label;
+  bool matches;
+};
+constexpr GlobCase GLOB_CASES[] = {
+    {"main", "main", true},          // literal
+    {"main", "main2", false},        // a literal is the whole label
+    {"main", "Main", false},         // case counts
+    {"main", "", false},             // empty label
+    {"*", "", true},                 // "*" matches nothing, too
+    {"*", "anything", true},         // and anything
+    {"m*n", "main", true},           // a run inside
+    {"m*n", "mainx", false},         // the literal after the run must end the label
+    {"*-*-end", "a-b-c-end", true},  // backtracking over several runs
+    {"ma?n", "main", true},          // "?" is one character
+    {"ma?n", "man", false},          // never none
+    {"??", "é", false},              // one character, even when it takes two bytes
+    {"?", "é", true},                // likewise
+    {"**", "x", true},               // repeated stars
+};
+
+TEST(LabelMatches, IsAGlobOnTheWholeLabel) {
+  for (const auto& c : GLOB_CASES) {
+    SCOPED_TRACE(std::string(c.pattern) + " on " + std::string(c.label));
+    EXPECT_EQ(label_matches(c.pattern, c.label), c.matches);
+  }
+}
+
+}  // namespace
+}  // namespace orvanto::manifest
