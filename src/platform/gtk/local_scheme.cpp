@@ -85,7 +85,6 @@ void register_local_scheme(WebKitWebContext* context, const assets::AssetSet& as
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, LOCAL_SCHEME_NAME);
   webkit_security_manager_register_uri_scheme_as_local(security, LOCAL_SCHEME_NAME);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, LOCAL_SCHEME_NAME);
 }
 
 }  // namespace orvanto::platform::gtk

@@ -42,7 +42,8 @@ bool wait_for(const bool& done) {
         return G_SOURCE_REMOVE;
       },
       &timed_out);
-  while (!done && !timed_out) g_main_context_iteration(nullptr, TRUE);
+  while (!done && !timed_out)
+    g_main_context_iteration(nullptr, TRUE);
   if (!timed_out) g_source_remove(timer);
   return !timed_out;
 }
@@ -71,7 +72,8 @@ class Probe {
   }
   ~Probe() {
     g_signal_handlers_disconnect_by_data(m_view, this);
-    for (auto* resource : m_resources) g_object_unref(resource);
+    for (auto* resource : m_resources)
+      g_object_unref(resource);
     gtk_widget_destroy(m_window);
     g_object_unref(m_context);
   }
@@ -80,7 +82,8 @@ class Probe {
 
   Status load(const char* url) {
     m_loaded = false;
-    for (auto* resource : m_resources) g_object_unref(resource);
+    for (auto* resource : m_resources)
+      g_object_unref(resource);
     m_resources.clear();
     m_load_error.reset();
     webkit_web_view_load_uri(m_view, url);
@@ -192,8 +195,7 @@ class Probe {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) static_cast<Probe*>(data)->m_loaded = true;
   }
-  static void on_resource_load_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*,
-                                       gpointer data) {
+  static void on_resource_load_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
     static_cast<Probe*>(data)->m_resources.push_back(WEBKIT_WEB_RESOURCE(g_object_ref(resource)));
   }
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
@@ -279,8 +281,7 @@ constexpr std::string_view LOAD_STYLESHEET =
 
 std::vector<Check> loading_checks() {
   return {
-      {"loading state: status text, log hidden", std::string(STATE),
-       R"~(["boot","Открываю офис…",true,"",0])~"},
+      {"loading state: status text, log hidden", std::string(STATE), R"~(["boot","Открываю офис…",true,"",0])~"},
       {"stylesheet applied: muted status, 64px bobbing logo",
        "return JSON.stringify([getComputedStyle(status).color, getComputedStyle(logo).fontSize,"
        " getComputedStyle(logo).animationName, getComputedStyle(logo).animationDuration]);",
@@ -294,10 +295,9 @@ std::vector<Check> loading_checks() {
        " document.head.append(script);"
        " return JSON.stringify([window.inlineRan === true, document.querySelector('meta[http-equiv]')]);",
        "[true,null]"},
-      {"a stylesheet that is embedded loads",
-       std::string(LOAD_STYLESHEET) + "return await load('/loading.css');", "load"},
-      {"a missing asset fails to load", std::string(LOAD_STYLESHEET) + "return await load('/missing.css');",
-       "error"},
+      {"a stylesheet that is embedded loads", std::string(LOAD_STYLESHEET) + "return await load('/loading.css');",
+       "load"},
+      {"a missing asset fails to load", std::string(LOAD_STYLESHEET) + "return await load('/missing.css');", "error"},
       {"a key that differs in case fails to load", std::string(LOAD_STYLESHEET) + "return await load('/Loading.css');",
        "error"},
   };
@@ -313,10 +313,10 @@ std::vector<Check> header_checks() {
       {"/loading.js", "text/javascript; charset=utf-8"},
   };
   for (const auto& [path, type] : files) {
-    checks.push_back({std::string(path) + ": 200, content type, no CSP or other header",
-                      "const r = await fetch('" + std::string(path) + "');" +
-                          " return JSON.stringify([r.status, [...r.headers]]);",
-                      "[200,[[\"content-type\",\"" + std::string(type) + "\"]]]"});
+    checks.push_back(
+        {std::string(path) + ": 200, content type, no CSP or other header",
+         "const r = await fetch('" + std::string(path) + "');" + " return JSON.stringify([r.status, [...r.headers]]);",
+         "[200,[[\"content-type\",\"" + std::string(type) + "\"]]]"});
   }
   return checks;
 }
@@ -325,7 +325,8 @@ std::vector<Check> failure_checks() {
   const std::string no_output = "Сервер завершился без сообщений.";
   const std::string failed_state = R"~(["boot boot--failed","Не удалось запустить студию",false,")~";
   std::vector<Check> checks = {
-      {"markup in the log is shown literally", "studioFailed('<b>bold</b> & <script>x()</script>');" + std::string(STATE),
+      {"markup in the log is shown literally",
+       "studioFailed('<b>bold</b> & <script>x()</script>');" + std::string(STATE),
        failed_state + R"~(<b>bold</b> & <script>x()</script>",0])~"},
       {"failed state: danger colour, weight 600",
        "return JSON.stringify([getComputedStyle(status).color, getComputedStyle(status).fontWeight]);",
@@ -348,17 +349,16 @@ std::vector<Check> failure_checks() {
                     "studioFailed('first'); studioFailed('second');"
                     " return JSON.stringify([main.classList.length, status.textContent, log.textContent]);",
                     R"~([2,"Не удалось запустить студию","second"])~"});
-  checks.push_back(
-      {"long log scrolls inside its box; the page does not",
-       "const lines = []; for (let i = 0; i < 200; i++) lines.push('  line ' + i + ':\\tindented');"
-       " lines.push('word '.repeat(400));"
-       " studioFailed(lines.join('\\n'));"
-       " const page = document.scrollingElement;"
-       " return JSON.stringify([log.scrollHeight > log.clientHeight,"
-       " log.getBoundingClientRect().height <= innerHeight * 0.4 + 0.5,"
-       " page.scrollHeight <= page.clientHeight, log.scrollWidth <= log.clientWidth,"
-       " getComputedStyle(log).whiteSpace, log.textContent.startsWith('  line 0:\\tindented\\n')]);",
-       R"~([true,true,true,true,"pre-wrap",true])~"});
+  checks.push_back({"long log scrolls inside its box; the page does not",
+                    "const lines = []; for (let i = 0; i < 200; i++) lines.push('  line ' + i + ':\\tindented');"
+                    " lines.push('word '.repeat(400));"
+                    " studioFailed(lines.join('\\n'));"
+                    " const page = document.scrollingElement;"
+                    " return JSON.stringify([log.scrollHeight > log.clientHeight,"
+                    " log.getBoundingClientRect().height <= innerHeight * 0.4 + 0.5,"
+                    " page.scrollHeight <= page.clientHeight, log.scrollWidth <= log.clientWidth,"
+                    " getComputedStyle(log).whiteSpace, log.textContent.startsWith('  line 0:\\tindented\\n')]);",
+                    R"~([true,true,true,true,"pre-wrap",true])~"});
   checks.push_back({"container at most 720px wide and centred",
                     "const r = main.getBoundingClientRect();"
                     " return JSON.stringify([r.width <= 720, Math.abs(r.left - (innerWidth - r.right)) <= 1,"
@@ -428,8 +428,9 @@ int main(int argc, char** argv) {
   }
   failures += run_checks(probe, failure_checks());
   // The screenshot shows a short multi-line log with markup and indentation.
-  probe.run("studioFailed('Traceback (most recent call last):\\n  File \"server.py\", line 3\\n"
-            "    <module> failed: address already in use\\n');");
+  probe.run(
+      "studioFailed('Traceback (most recent call last):\\n  File \"server.py\", line 3\\n"
+      "    <module> failed: address already in use\\n');");
   if (auto status = probe.snapshot(out / "boot-failed.png"); !status) {
     std::printf("| %-62s | FAIL |\n|   %s\n", "screenshot of the failed state", status.error().c_str());
     ++failures;
@@ -450,22 +451,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boot_page_probe: %s\n", status.error().c_str());
     return 2;
   }
-  failures += run_checks(
-      probe, {{"reduced motion: the logo stands still in both states",
-               "const before = getComputedStyle(logo).animationName; studioFailed('x');"
-               " return JSON.stringify([matchMedia('(prefers-reduced-motion: reduce)').matches, before,"
-               " getComputedStyle(logo).animationName]);",
-               R"~([true,"none","none"])~"}});
+  failures +=
+      run_checks(probe, {{"reduced motion: the logo stands still in both states",
+                          "const before = getComputedStyle(logo).animationName; studioFailed('x');"
+                          " return JSON.stringify([matchMedia('(prefers-reduced-motion: reduce)').matches, before,"
+                          " getComputedStyle(logo).animationName]);",
+                          R"~([true,"none","none"])~"}});
 
   // The scheme is local: a page from the network cannot load from it.
   if (auto status = probe.load_html("<!doctype html><title>remote</title>", "https://studio.invalid/"); !status) {
     std::fprintf(stderr, "boot_page_probe: %s\n", status.error().c_str());
     return 2;
   }
-  failures += run_checks(probe, {{"a remote page cannot load an embedded file",
-                                  std::string(LOAD_STYLESHEET) +
-                                      "return await load('orvanto://localhost/loading.css');",
-                                  "error"}});
+  failures += run_checks(
+      probe, {{"a remote page cannot load an embedded file",
+               std::string(LOAD_STYLESHEET) + "return await load('orvanto://localhost/loading.css');", "error"}});
 
   std::printf("%d checks failed\n", failures);
   return failures == 0 ? 0 : 1;
