@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/result.h"
+
+namespace orvanto::reports {
+
+// One started, unfinished export: the hidden folder that its pieces go into and the folder that it becomes when
+// committed. Both are absolute paths exactly as formed, never normalised.
+struct PendingExport {
+  std::filesystem::path temp_dir;
+  std::filesystem::path final_dir;
+};
+
+// The pending exports of this run, keyed by the export identifier exactly as the page sent it (so identifiers
+// that differ only in letter case are different keys). One lock guards the map; the export commands hold it for
+// their whole registry and file-system work. Lives in memory only: a new registry knows no exports.
+class Exports {
+ public:
+  // Exclusive access to the map for the length of one command. If an exception leaves the command while the
+  // access is alive, the registry is marked damaged for the rest of the run.
+  class Access {
+   public:
+    Access(Access&& other) noexcept = default;
+    Access& operator=(Access&&) = delete;
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+    ~Access();
+
+    // The entry for `id`, or nullptr. The pointer is valid while this access lives and the entry is not removed.
+    const PendingExport* find(std::string_view id) const;
+    bool contains(std::string_view id) const { return find(id) != nullptr; }
+    // Adds the entry; an older entry for the same key is replaced.
+    void insert(std::string id, PendingExport pending);
+    void remove(std::string_view id);
+
+   private:
+    friend class Exports;
+    Access(Exports& exports, std::unique_lock<std::mutex> lock);
+
+    Exports* m_exports;
+    std::unique_lock<std::mutex> m_lock;
+    int m_uncaught_at_start;
+  };
+
+  Exports() = default;
+  Exports(const Exports&) = delete;
+  Exports& operator=(const Exports&) = delete;
+
+  // Takes the lock. On a damaged registry the lock is released again at once and the call fails with
+  // "poisoned lock: another task failed inside".
+  Result<Access> lock();
+
+ private:
+  // Transparent hashing, so that lookups by string_view need no temporary string.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+
+  std::mutex m_mutex;
+  bool m_damaged = false;                                                           // guarded by m_mutex
+  std::unordered_map<std::string, PendingExport, Hash, std::equal_to<>> m_pending;  // guarded by m_mutex
+};
+
+}  // namespace orvanto::reports
