@@ -1,0 +1,193 @@
+#include "export/args.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace orvanto::reports {
+namespace {
+
+using platform::BytesEncoding;
+
+constexpr std::string_view PIECE = "write_report_piece";
+
+std::string piece_error(std::string_view json, BytesEncoding encoding = BytesEncoding::JsonArray) {
+  auto args = decode_piece_args(PIECE, json, encoding);
+  return args.has_value() ? "ok" : args.error();
+}
+
+TEST(PieceArgs, ReadsEveryKeyAndIgnoresOthers) {
+  auto args = decode_piece_args(
+      PIECE, R"({"extra":{"x":[1,{"y":null}]},"first":true,"bytes":[0,1,255,-0],"file":"a/b.txt","id":"\u0041b"})",
+      BytesEncoding::JsonArray);
+  ASSERT_TRUE(args.has_value()) << args.error();
+  EXPECT_EQ(args->id, "Ab");  // escapes are decoded
+  EXPECT_EQ(args->file, "a/b.txt");
+  EXPECT_EQ(args->bytes, (std::vector<std::uint8_t>{0, 1, 255, 0}));
+  EXPECT_TRUE(args->first);
+}
+
+TEST(PieceArgs, ReportsTheFirstBadKeyInReadingOrder) {
+  struct Case {
+    std::string_view json;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      // A missing key, even when the keys before it are fine.
+      {R"({"id":"a","file":"f","bytes":[1]})",
+       "invalid args `first` for command `write_report_piece`: "
+       "command write_report_piece missing required key first"},
+      // Bytes out of range or not integers.
+      {R"({"id":"a","file":"f","bytes":[1,256],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: invalid value: integer 256, expected u8"},
+      {R"({"id":"a","file":"f","bytes":[-1],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: invalid value: integer -1, expected u8"},
+      {R"({"id":"a","file":"f","bytes":[1.5],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: invalid type: floating point 1.5, expected u8"},
+      {R"({"id":"a","file":"f","bytes":[1e2],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: invalid type: floating point 100.0, expected u8"},
+      {R"({"id":"a","file":"f","bytes":["1"],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: invalid type: string \"1\", expected u8"},
+      {R"({"id":"a","file":"f","bytes":[99999999999999999999],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: "
+       "invalid type: floating point 1e+20, expected u8"},
+      // The first bad element counts; later ones are only read.
+      {R"({"id":"a","file":"f","bytes":[true,300,[1]],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: invalid type: boolean true, expected u8"},
+      {R"({"id":"a","file":"f","bytes":"AAE=","first":true})",
+       "invalid args `bytes` for command `write_report_piece`: invalid type: string \"AAE=\", expected a sequence"},
+      // Booleans and strings.
+      {R"({"id":"a","file":"f","bytes":[],"first":1})",
+       "invalid args `first` for command `write_report_piece`: invalid type: integer 1, expected a boolean"},
+      {R"({"id":"a","file":"f","bytes":[],"first":"yes"})",
+       "invalid args `first` for command `write_report_piece`: invalid type: string \"yes\", expected a boolean"},
+      {R"({"id":null,"file":"f","bytes":[],"first":true})",
+       "invalid args `id` for command `write_report_piece`: invalid type: null, expected a string"},
+      {R"({"id":"a","file":{"a":1},"bytes":[],"first":true})",
+       "invalid args `file` for command `write_report_piece`: invalid type: map, expected a string"},
+      // Reading order decides, not the order in the text.
+      {R"({"first":1,"bytes":[300],"file":"f","id":"a"})",
+       "invalid args `bytes` for command `write_report_piece`: invalid value: integer 300, expected u8"},
+      {R"({"first":1,"bytes":[300],"file":"f"})",
+       "invalid args `id` for command `write_report_piece`: command write_report_piece missing required key id"},
+      // A repeated key: the last one counts.
+      {R"({"id":"a","file":"f","bytes":[300],"bytes":[],"first":true,"first":"no"})",
+       "invalid args `first` for command `write_report_piece`: invalid type: string \"no\", expected a boolean"},
+      // A top-level value other than an object has no keys.
+      {"[1,2]",
+       "invalid args `id` for command `write_report_piece`: command write_report_piece missing required key id"},
+      {"\"text\"",
+       "invalid args `id` for command `write_report_piece`: command write_report_piece missing required key id"},
+      {"null",
+       "invalid args `id` for command `write_report_piece`: command write_report_piece missing required key id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(piece_error(c.json), c.error);
+  }
+}
+
+TEST(PieceArgs, InvalidJsonNamesTheFirstKey) {
+  const std::string_view cases[] = {
+      "",                                                               // no text
+      R"({"id":"a")",                                                   // unterminated object
+      R"({"id":"a","file":"f","bytes":[1 2],"first":true})",            // missing comma
+      R"({"id":"a","file":"f","bytes":[1,],"first":true})",             // trailing comma
+      R"({"id":"a","file":"f","bytes":[01],"first":true})",             // leading zero
+      R"({"id":"a","file":"f","bytes":[],"first":tru})",                // misspelt atom
+      R"({"id":"a","file":"f","bytes":[],"first":true,"x":nul})",       // even in an ignored key
+      R"({"id":"a","file":"f","bytes":[300],"first":true,"x":[1 2]})",  // even after a type error
+      R"({"id":"a","file":"f","bytes":[],"first":true} {})",            // trailing content
+      "{\"id\":\"a\xff\",\"file\":\"f\",\"bytes\":[],\"first\":true}",  // invalid UTF-8
+      "[1,2",                                                           // not an object and not complete
+  };
+  for (auto json : cases) {
+    SCOPED_TRACE(json);
+    std::string error = piece_error(json);
+    EXPECT_TRUE(error.starts_with("invalid args `id` for command `write_report_piece`: ")) << error;
+    EXPECT_GT(error.size(), std::string_view("invalid args `id` for command `write_report_piece`: ").size());
+  }
+}
+
+TEST(PieceArgs, RefusesDeepNestingWithoutRecursingIntoIt) {
+  std::string deep = R"({"id":"a","file":"f","bytes":[],"first":true,"x":)" + std::string(100000, '[') +
+                     std::string(100000, ']') + "}";
+  EXPECT_TRUE(piece_error(deep).starts_with("invalid args `id` for command `write_report_piece`: "));
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
+    if (i + 1 < bytes.size()) group |= std::uint32_t{bytes[i + 1]} << 8;
+    if (i + 2 < bytes.size()) group |= bytes[i + 2];
+    out += ALPHABET[group >> 18];
+    out += ALPHABET[(group >> 12) & 63];
+    out += i + 1 < bytes.size() ? ALPHABET[(group >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
+  }
+  return out;
+}
+
+TEST(PieceArgs, Base64FormGivesTheSameBytesAsTheArrayForm) {
+  std::mt19937 random(7);
+  for (size_t size : {0u, 1u, 2u, 3u, 1000u}) {
+    SCOPED_TRACE(size);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& byte : bytes)
+      byte = static_cast<std::uint8_t>(random());
+    std::string array = "[";
+    for (size_t i = 0; i < bytes.size(); ++i)
+      array += (i == 0 ? "" : ",") + std::to_string(bytes[i]);
+    array += "]";
+    auto from_array = decode_piece_args(PIECE, R"({"id":"a","file":"f","first":false,"bytes":)" + array + "}",
+                                        BytesEncoding::JsonArray);
+    auto from_base64 = decode_piece_args(
+        PIECE, R"({"id":"a","file":"f","first":false,"bytes":")" + base64(bytes) + "\"}", BytesEncoding::Base64);
+    ASSERT_TRUE(from_array.has_value()) << from_array.error();
+    ASSERT_TRUE(from_base64.has_value()) << from_base64.error();
+    EXPECT_EQ(from_array->bytes, bytes);
+    EXPECT_EQ(from_base64->bytes, bytes);
+  }
+}
+
+TEST(PieceArgs, Base64FormKeepsTheArrayFormAndItsErrors) {
+  // The page-side bridge sends an array that is not a clean byte array unchanged.
+  EXPECT_EQ(piece_error(R"({"id":"a","file":"f","bytes":[256],"first":true})", BytesEncoding::Base64),
+            "invalid args `bytes` for command `write_report_piece`: invalid value: integer 256, expected u8");
+  EXPECT_EQ(piece_error(R"({"id":"a","file":"f","bytes":[1,2],"first":true})", BytesEncoding::Base64), "ok");
+  std::string bad = piece_error(R"({"id":"a","file":"f","bytes":"AA","first":true})", BytesEncoding::Base64);
+  EXPECT_TRUE(bad.starts_with("invalid args `bytes` for command `write_report_piece`: invalid Base64")) << bad;
+}
+
+TEST(OtherArgs, ReadIdTitleAndCancel) {
+  auto target = decode_export_target("open_report_export", R"({"title":"Отчёт","id":"0123456789ab"})");
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->id, "0123456789ab");
+  EXPECT_EQ(target->title, "Отчёт");
+  auto missing = decode_export_target("begin_report_export", R"({"id":"0123456789ab"})");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(),
+            "invalid args `title` for command `begin_report_export`: "
+            "command begin_report_export missing required key title");
+
+  auto finish = decode_finish_args("finish_report_export", R"({"id":"x","cancel":true})");
+  ASSERT_TRUE(finish.has_value());
+  EXPECT_TRUE(finish->cancel);
+  auto wrong = decode_finish_args("finish_report_export", R"({"id":"x","cancel":[true]})");
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error(),
+            "invalid args `cancel` for command `finish_report_export`: invalid type: sequence, expected a boolean");
+}
+
+TEST(OtherArgs, QuotesOnlyTheStartOfALongString) {
+  std::string long_title(1000, 'x');
+  auto result = decode_finish_args("finish_report_export", R"({"id":"a","cancel":")" + long_title + "\"}");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "invalid args `cancel` for command `finish_report_export`: invalid type: string \"" +
+                                std::string(64, 'x') + "...\", expected a boolean");
+}
+
+}  // namespace
+}  // namespace orvanto::reports

@@ -1,0 +1,242 @@
+#include "export/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "export/files.h"
+#include "export/texts.h"
+#include "fake_app.h"
+#include "support.h"
+
+namespace orvanto::reports {
+namespace {
+
+using platform::BytesEncoding;
+
+constexpr std::string_view BEGIN = "begin_report_export";
+constexpr std::string_view WRITE = "write_report_piece";
+constexpr std::string_view FINISH = "finish_report_export";
+constexpr std::string_view OPEN = "open_report_export";
+
+// The handler's answer as text: the JSON result, or "error: " and the error text.
+std::string answer(const std::optional<platform::CommandReply>& reply) {
+  if (!reply) return "declined";
+  return reply->has_value() ? **reply : "error: " + reply->error();
+}
+std::string error(std::string_view text) {
+  return "error: " + std::string(text);
+}
+
+std::string target(std::string_view id, std::string_view title) {
+  return R"({"id":")" + std::string(id) + R"(","title":")" + std::string(title) + "\"}";
+}
+std::string piece(std::string_view id, std::string_view file, std::string_view bytes, bool first) {
+  return R"({"id":")" + std::string(id) + R"(","file":")" + std::string(file) + R"(","bytes":)" + std::string(bytes) +
+         R"(,"first":)" + (first ? "true" : "false") + "}";
+}
+std::string finish(std::string_view id, bool cancel) {
+  return R"({"id":")" + std::string(id) + R"(","cancel":)" + (cancel ? "true" : "false") + "}";
+}
+
+constexpr std::string_view ID = "0123456789ab";
+
+class Commands : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    write_recording_opener(m_root / "opener", m_root / "opened");
+    set_opener_for_testing(m_root / "opener");
+  }
+  void TearDown() override {
+    set_opener_for_testing({});
+    TempHome::TearDown();
+  }
+  fs::path final_dir(std::string_view title, std::string_view id = ID) const {
+    return desktop_folder() / (std::string(title) + " — " + std::string(id));
+  }
+  // The hidden temporary folders inside "Orvanto Studio".
+  std::set<std::string> temporary_folders() const {
+    std::set<std::string> found;
+    for (const auto& name : names_in(desktop_folder()))
+      if (name.starts_with(".orvanto-")) found.insert(name);
+    return found;
+  }
+
+  FakeApp m_app;
+};
+
+TEST_F(Commands, DeclinesOtherNames) {
+  EXPECT_EQ(answer(m_app.call("read_report_piece", "{}")), "declined");
+  EXPECT_EQ(answer(m_app.call("", "{}")), "declined");
+}
+
+TEST_F(Commands, WriteAReportThenShowIt) {
+  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "Итоги: март"))), "true");
+  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "index.html", "[60,104]", true))), "null");
+  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "index.html", "[62]", false))), "null");
+  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "img/empty.svg", "[]", true))), "null");
+  EXPECT_EQ(answer(m_app.call(WRITE, R"({"id":"0123456789ab","file":"b64.bin","bytes":"AAH/","first":true})",
+                              BytesEncoding::Base64)),
+            "null");
+  EXPECT_FALSE(fs::exists(final_dir("Итоги  март")));  // nothing visible before the commit
+  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
+
+  fs::path saved = final_dir("Итоги  март");
+  EXPECT_EQ(read_file(saved / "index.html"), "<h>");
+  EXPECT_EQ(fs::file_size(saved / "img/empty.svg"), 0u);
+  EXPECT_EQ(read_file(saved / "b64.bin"), std::string("\x00\x01\xff", 3));
+  EXPECT_TRUE(temporary_folders().empty());
+
+  // Starting the saved export again reports it as saved, and it can be shown.
+  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "Итоги: март"))), "false");
+  EXPECT_TRUE(temporary_folders().empty());
+  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "Итоги: март"))), "null");
+  EXPECT_EQ(wait_for_file(m_root / "opened"), "1|" + saved.string());
+}
+
+TEST_F(Commands, AnArgumentErrorEndsTheCallBeforeAnyWork) {
+  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
+  auto temp = *temporary_folders().begin();
+  EXPECT_EQ(answer(m_app.call(WRITE, R"({"id":"0123456789ab","file":"a.txt","bytes":[1]})")),
+            error("invalid args `first` for command `write_report_piece`: "
+                  "command write_report_piece missing required key first"));
+  EXPECT_TRUE(fs::is_empty(desktop_folder() / temp));
+
+  fs::remove_all(desktop());
+  EXPECT_EQ(answer(m_app.call(BEGIN, R"({"id":"0123456789ab"})")),
+            error("invalid args `title` for command `begin_report_export`: "
+                  "command begin_report_export missing required key title"));
+  EXPECT_EQ(answer(m_app.call(OPEN, target("not-an-id", "x"))), error(texts::INVALID_ID));
+  EXPECT_FALSE(fs::exists(desktop()));
+}
+
+TEST_F(Commands, FinishWithoutPiecesSavesAnEmptyFolder) {
+  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, ""))), "true");
+  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
+  EXPECT_TRUE(fs::is_directory(final_dir("Результат")));
+  EXPECT_TRUE(fs::is_empty(final_dir("Результат")));
+}
+
+TEST_F(Commands, CancelLeavesNothingAndForgets) {
+  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
+  ASSERT_EQ(answer(m_app.call(WRITE, piece(ID, "a/b.txt", "[1]", true))), "null");
+  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, true))), "null");
+  EXPECT_TRUE(fs::is_empty(desktop_folder()));
+  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, true))), error(texts::NOT_STARTED));
+  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");  // like never started
+}
+
+TEST_F(Commands, PieceAndFinishTakeAnyIdButOnlyStartedOnes) {
+  for (std::string_view id : {"x", "", "0123456789ab", "../../etc"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(answer(m_app.call(WRITE, piece(id, "a.txt", "[1]", true))), error(texts::NOT_STARTED));
+    EXPECT_EQ(answer(m_app.call(FINISH, finish(id, false))), error(texts::NOT_STARTED));
+    EXPECT_EQ(answer(m_app.call(FINISH, finish(id, true))), error(texts::NOT_STARTED));
+  }
+}
+
+TEST_F(Commands, IdsDifferingInCaseAreSeparateExports) {
+  ASSERT_EQ(answer(m_app.call(BEGIN, target("0123456789ab", "r"))), "true");
+  ASSERT_EQ(answer(m_app.call(BEGIN, target("0123456789AB", "r"))), "true");
+  ASSERT_EQ(answer(m_app.call(WRITE, piece("0123456789AB", "a.txt", "[65]", true))), "null");
+  ASSERT_EQ(answer(m_app.call(FINISH, finish("0123456789AB", false))), "null");
+  EXPECT_EQ(read_file(final_dir("r", "0123456789AB") / "a.txt"), "A");
+  EXPECT_FALSE(fs::exists(final_dir("r", "0123456789ab")));
+  EXPECT_EQ(answer(m_app.call(BEGIN, target("0123456789ab", "r"))), error(texts::ALREADY_PENDING));
+}
+
+TEST_F(Commands, ANewRunForgetsPendingExportsButKeepsTheirFolders) {
+  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
+  auto before = temporary_folders();
+  FakeApp next_run;
+  EXPECT_EQ(answer(next_run.call(WRITE, piece(ID, "a.txt", "[1]", true))), error(texts::NOT_STARTED));
+  EXPECT_EQ(answer(next_run.call(FINISH, finish(ID, false))), error(texts::NOT_STARTED));
+  EXPECT_EQ(temporary_folders(), before);
+  EXPECT_EQ(answer(next_run.call(BEGIN, target(ID, "x"))), "true");  // a second temporary folder
+  EXPECT_EQ(temporary_folders().size(), 2u);
+}
+
+TEST_F(Commands, ADamagedRegistryStopsEveryCommandButOpen) {
+  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
+  ASSERT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
+  ASSERT_EQ(answer(m_app.call(BEGIN, target("0123456789cd", "y"))), "true");
+  try {
+    auto access = m_app.exports().lock();
+    throw std::runtime_error("a command failed while holding the lock");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(answer(m_app.call(BEGIN, target("0123456789ef", "z"))), error(texts::POISONED_LOCK));
+  EXPECT_EQ(answer(m_app.call(WRITE, piece("0123456789cd", "a.txt", "[1]", true))), error(texts::POISONED_LOCK));
+  EXPECT_EQ(answer(m_app.call(FINISH, finish("0123456789cd", false))), error(texts::POISONED_LOCK));
+  EXPECT_EQ(answer(m_app.call(FINISH, finish("0123456789cd", true))), error(texts::POISONED_LOCK));
+  // A saved folder is still answered from the disk; piece checks still come before the lock.
+  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "false");
+  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), "null");
+  EXPECT_EQ(wait_for_file(m_root / "opened"), "1|" + final_dir("x").string());
+  EXPECT_EQ(answer(m_app.call(WRITE, piece("0123456789cd", "../a", "[1]", true))), error(texts::INVALID_FILE_PATH));
+}
+
+TEST_F(Commands, DesktopProblemsReachTheCaller) {
+  m_app.set_desktop_dir(fail("unknown path"));
+  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), error("unknown path"));
+  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error("unknown path"));
+
+  m_app.set_desktop_dir(desktop());
+  fs::create_directories(desktop());
+  fs::create_directory(m_root / "real");
+  fs::create_directory_symlink(m_root / "real", desktop_folder());
+  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), error(texts::DESKTOP_FOLDER_IS_LINK));
+  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error(texts::DESKTOP_FOLDER_IS_LINK));
+}
+
+TEST_F(Commands, OpenNeedsASavedFolder) {
+  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error("No such file or directory (os error 2)"));
+  EXPECT_TRUE(fs::is_directory(desktop_folder()));  // resolving creates the Desktop folder, as a start does
+  write_file(final_dir("x"), "");
+  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error(texts::FOLDER_NOT_SAVED));
+  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), error(texts::DESTINATION_TAKEN));
+}
+
+TEST_F(Commands, ANameTooLongForTheFileSystemFailsAtTheCommit) {
+  std::string title;
+  for (int i = 0; i < 80; ++i)
+    title += "\xf0\xa0\x80\x80";                                    // U+20000, a letter of four bytes
+  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, title))), "true");  // the temporary name is short
+  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, false))), error("File name too long (os error 36)"));
+  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, true))), "null");
+  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, title))), error("File name too long (os error 36)"));
+}
+
+TEST_F(Commands, FullPiecesInBothEncodingsWriteTheSameFile) {
+  std::string array = "[";
+  std::string base64;
+  for (size_t i = 0; i < MAX_PIECE_SIZE; ++i)
+    array += std::to_string(i % 256) + (i + 1 < MAX_PIECE_SIZE ? "," : "]");
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < MAX_PIECE_SIZE; i += 3) {  // 262144 = 3 * 87381 + 1
+    std::uint32_t group = (i % 256) << 16;
+    if (i + 1 < MAX_PIECE_SIZE) group |= ((i + 1) % 256) << 8;
+    if (i + 2 < MAX_PIECE_SIZE) group |= (i + 2) % 256;
+    base64 += ALPHABET[group >> 18];
+    base64 += ALPHABET[(group >> 12) & 63];
+    base64 += i + 1 < MAX_PIECE_SIZE ? ALPHABET[(group >> 6) & 63] : '=';
+    base64 += i + 2 < MAX_PIECE_SIZE ? ALPHABET[group & 63] : '=';
+  }
+  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
+  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "array.bin", array, true))), "null");
+  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "base64.bin", "\"" + base64 + "\"", true), BytesEncoding::Base64)),
+            "null");
+  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "c.bin", array.substr(0, array.size() - 1) + ",0]", true))),
+            error(texts::PIECE_TOO_LARGE));
+  ASSERT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
+  std::string written = read_file(final_dir("x") / "array.bin");
+  ASSERT_EQ(written.size(), MAX_PIECE_SIZE);
+  for (size_t i = 0; i < MAX_PIECE_SIZE; i += 4099)
+    ASSERT_EQ(static_cast<unsigned char>(written[i]), i % 256);
+  EXPECT_EQ(read_file(final_dir("x") / "base64.bin"), written);
+  EXPECT_FALSE(fs::exists(final_dir("x") / "c.bin"));
+}
+
+}  // namespace
+}  // namespace orvanto::reports

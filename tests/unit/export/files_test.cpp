@@ -1,0 +1,352 @@
+#include "export/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <functional>
+
+#include "export/texts.h"
+#include "support.h"
+
+namespace orvanto::reports {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RelativeFilePath, AcceptsOrdinaryNamesOnly) {
+  struct Case {
+    std::string_view file;
+    bool valid;
+  };
+  const Case cases[] = {
+      {.file = "", .valid = false},                           // empty
+      {.file = "/abs", .valid = false},                       // absolute
+      {.file = "a//b", .valid = false},                       // doubled slash
+      {.file = "a/", .valid = false},                         // trailing slash
+      {.file = "./a", .valid = false},                        // a "." part
+      {.file = "a/../b", .valid = false},                     // a ".." part
+      {.file = "..", .valid = false},                         // the parent itself
+      {.file = "a\\b", .valid = false},                       // backslash
+      {.file = "c:x", .valid = false},                        // colon
+      {.file = std::string_view("a\0b", 3), .valid = false},  // NUL
+      {.file = ".hidden", .valid = true},                     // a leading full stop is a name
+      {.file = "...", .valid = true},                         // so are three full stops
+      {.file = "a b/c d.html", .valid = true},                // spaces
+      {.file = "отчёт/данные.json", .valid = true},           // non-ASCII names
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(validate_relative_path(c.file), c.valid);
+  }
+}
+
+TEST(TemporaryFolderName, IsIdAndNanosecondsSinceTheEpoch) {
+  using std::chrono::system_clock;
+  EXPECT_EQ(temporary_folder_name("0123456789ab", system_clock::time_point(1ns)), ".orvanto-0123456789ab-1");
+  auto now = temporary_folder_name("0123456789ab", system_clock::time_point(1'700'000'000'123'456'789ns));
+  EXPECT_EQ(now, ".orvanto-0123456789ab-1700000000123456789");
+  auto before = temporary_folder_name("0123456789ab", system_clock::time_point(-1ns));
+  ASSERT_FALSE(before.has_value());
+  EXPECT_EQ(before.error(), texts::CLOCK_BEFORE_EPOCH);
+}
+
+std::span<const std::uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+constexpr std::string_view ID = "0123456789ab";
+
+// One export folder location on a real Desktop, with its own registry.
+class ExportFiles : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    fs::create_directories(desktop_folder());
+    m_final = desktop_folder() / "Report — 0123456789ab";
+  }
+
+  // Starts the export and returns its temporary folder.
+  fs::path start() {
+    auto started = prepare_export(m_exports, ID, m_final);
+    EXPECT_TRUE(started.has_value() && *started);
+    auto access = m_exports.lock();
+    const PendingExport* pending = access->find(ID);
+    return pending == nullptr ? fs::path() : pending->temp_dir;
+  }
+  Status write(std::string_view file, std::string_view bytes, PieceMode mode) {
+    return write_export_piece(m_exports, ID, file, as_bytes(bytes), mode);
+  }
+  bool pending() { return m_exports.lock()->contains(ID); }
+
+  Exports m_exports;
+  fs::path m_final;
+};
+
+TEST_F(ExportFiles, StartCreatesAHiddenFolderBesideTheFinalOne) {
+  fs::path temp = start();
+  EXPECT_EQ(temp.parent_path(), desktop_folder());
+  std::string name = temp.filename().string();
+  ASSERT_TRUE(name.starts_with(".orvanto-0123456789ab-"));
+  std::string nanos = name.substr(std::string_view(".orvanto-0123456789ab-").size());
+  EXPECT_EQ(nanos.size(), 19u);
+  EXPECT_EQ(nanos.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(temp));
+  EXPECT_FALSE(fs::exists(m_final));
+}
+
+TEST_F(ExportFiles, StartLooksAtWhatHasTheFinalName) {
+  struct Case {
+    std::string_view why;
+    std::function<void(const fs::path& final_dir)> arrange;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"a saved folder", [](const fs::path& f) { fs::create_directory(f); }, "false"},
+      {"a regular file", [](const fs::path& f) { write_file(f, "x"); }, texts::DESTINATION_TAKEN},
+      {"a link to a folder",
+       [](const fs::path& f) {
+         fs::create_directory(f.parent_path() / "real");
+         fs::create_directory_symlink(f.parent_path() / "real", f);
+       },
+       texts::DESTINATION_TAKEN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all(desktop_folder());
+    fs::create_directory(desktop_folder());
+    c.arrange(m_final);
+    auto before = names_in(desktop_folder());
+    EXPECT_EQ(outcome(prepare_export(m_exports, ID, m_final)), c.expected);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(names_in(desktop_folder()), before);  // no temporary folder
+  }
+}
+
+TEST_F(ExportFiles, SecondStartOfAPendingIdFailsAndTheFirstGoesOn) {
+  fs::path temp = start();
+  EXPECT_EQ(outcome(prepare_export(m_exports, ID, m_final)), texts::ALREADY_PENDING);
+  EXPECT_EQ(names_in(desktop_folder()), std::set<std::string>{temp.filename().string()});
+  ASSERT_TRUE(write("a.txt", "abc", PieceMode::Create).has_value());
+  ASSERT_TRUE(commit_export(m_exports, ID).has_value());
+  EXPECT_EQ(read_file(m_final / "a.txt"), "abc");
+}
+
+TEST_F(ExportFiles, FailedFolderCreationRegistersNothing) {
+  fs::path final_dir = desktop_folder() / "missing" / "x — 0123456789ab";
+  EXPECT_EQ(outcome(prepare_export(m_exports, ID, final_dir)), "No such file or directory (os error 2)");
+  EXPECT_FALSE(pending());
+}
+
+TEST_F(ExportFiles, PiecesCreateThenAppend) {
+  fs::path temp = start();
+  ASSERT_TRUE(write("img/charts/a.svg", "one,", PieceMode::Create).has_value());
+  ASSERT_TRUE(write("img/charts/a.svg", "two,", PieceMode::Append).has_value());
+  ASSERT_TRUE(write("img/charts/a.svg", "three", PieceMode::Append).has_value());
+  ASSERT_TRUE(write("img/b.svg", "", PieceMode::Create).has_value());  // reuses img
+  EXPECT_EQ(read_file(temp / "img/charts/a.svg"), "one,two,three");
+  EXPECT_EQ(fs::file_size(temp / "img/b.svg"), 0u);
+  EXPECT_EQ(names_in(temp / "img"), (std::set<std::string>{"b.svg", "charts"}));
+}
+
+TEST_F(ExportFiles, PieceFailuresLeaveTheFileAsItWas) {
+  fs::path temp = start();
+  ASSERT_TRUE(write("a.txt", "kept", PieceMode::Create).has_value());
+  EXPECT_EQ(outcome(write("a.txt", "lost", PieceMode::Create)), "File exists (os error 17)");
+  EXPECT_EQ(read_file(temp / "a.txt"), "kept");
+  EXPECT_EQ(outcome(write("never.txt", "x", PieceMode::Append)), "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(temp / "never.txt"));
+  EXPECT_TRUE(pending());
+}
+
+TEST_F(ExportFiles, AppendRefusesAFileThatChangedKind) {
+  fs::path temp = start();
+  fs::create_directory(m_root / "outside");
+  write_file(m_root / "outside" / "file", "outside");
+  const std::function<void(const fs::path&)> replacements[] = {
+      [&](const fs::path& p) { fs::create_symlink(m_root / "outside" / "file", p); },  // a link to a file
+      [&](const fs::path& p) { fs::create_directory(p); },                             // a folder
+  };
+  for (const auto& replace : replacements) {
+    ASSERT_TRUE(write("a.txt", "x", PieceMode::Create).has_value());
+    fs::remove(temp / "a.txt");
+    replace(temp / "a.txt");
+    EXPECT_EQ(outcome(write("a.txt", "y", PieceMode::Append)), texts::FILE_CHANGED);
+    fs::remove(temp / "a.txt");
+  }
+  EXPECT_EQ(read_file(m_root / "outside" / "file"), "outside");
+}
+
+TEST_F(ExportFiles, FolderComponentsMustBeRealFolders) {
+  fs::path temp = start();
+  fs::create_directory(m_root / "outside");
+  write_file(m_root / "outside" / "file", "x");
+  struct Case {
+    std::string_view why;
+    std::function<void(const fs::path& component)> arrange;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"a regular file", [](const fs::path& p) { write_file(p, "x"); }, texts::PATH_CROSSES_LINK},
+      {"a link to a folder", [&](const fs::path& p) { fs::create_directory_symlink(m_root / "outside", p); },
+       texts::PATH_CROSSES_LINK},
+      {"a link to a file", [&](const fs::path& p) { fs::create_symlink(m_root / "outside" / "file", p); },
+       texts::PATH_CROSSES_LINK},
+      {"a dangling link", [&](const fs::path& p) { fs::create_symlink(m_root / "nowhere", p); },
+       "File exists (os error 17)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all(temp / "sub");
+    fs::create_directory(temp / "sub");
+    c.arrange(temp / "sub" / "dir");
+    EXPECT_EQ(outcome(write("sub/dir/a.txt", "x", PieceMode::Create)), c.error);
+  }
+  EXPECT_EQ(names_in(m_root / "outside"), std::set<std::string>{"file"});  // nothing written through a link
+}
+
+TEST_F(ExportFiles, PieceTestsComeInOrderSizePathRegistry) {
+  std::string full(MAX_PIECE_SIZE, 'x');
+  std::string too_large(MAX_PIECE_SIZE + 1, 'x');
+  // Not started yet: size and path are judged without the registry.
+  EXPECT_EQ(outcome(write("../bad", too_large, PieceMode::Create)), texts::PIECE_TOO_LARGE);
+  EXPECT_EQ(outcome(write("../bad", "x", PieceMode::Create)), texts::INVALID_FILE_PATH);
+  EXPECT_EQ(outcome(write("a.bin", "x", PieceMode::Create)), texts::NOT_STARTED);
+
+  fs::path temp = start();
+  ASSERT_TRUE(write("a.bin", full, PieceMode::Create).has_value());  // exactly the limit
+  EXPECT_EQ(fs::file_size(temp / "a.bin"), MAX_PIECE_SIZE);
+  EXPECT_EQ(outcome(write("b.bin", too_large, PieceMode::Create)), texts::PIECE_TOO_LARGE);
+  EXPECT_FALSE(fs::exists(temp / "b.bin"));
+}
+
+TEST_F(ExportFiles, AWriteThatFailsPartWayKeepsWhatWasWritten) {
+  fs::path temp = start();
+  // A file-size limit makes the system take the first bytes and refuse the rest with EFBIG.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* saved_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = write("a.bin", std::string(4096, 'x'), PieceMode::Create);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, saved_handler);
+
+  EXPECT_EQ(outcome(result), "File too large (os error 27)");
+  EXPECT_EQ(fs::file_size(temp / "a.bin"), 1000u);
+  EXPECT_TRUE(pending());
+}
+
+TEST_F(ExportFiles, CommitMovesTheFolderAndForgetsTheExport) {
+  fs::path temp = start();
+  ASSERT_TRUE(write("a/b.txt", "x", PieceMode::Create).has_value());
+  ASSERT_TRUE(commit_export(m_exports, ID).has_value());
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(read_file(m_final / "a/b.txt"), "x");
+  EXPECT_EQ(outcome(write("a/c.txt", "x", PieceMode::Create)), texts::NOT_STARTED);
+  EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::NOT_STARTED);
+  EXPECT_EQ(outcome(cancel_export(m_exports, ID)), texts::NOT_STARTED);
+
+  // Starting again finds the saved folder and creates nothing.
+  EXPECT_EQ(outcome(prepare_export(m_exports, ID, m_final)), "false");
+  EXPECT_EQ(names_in(desktop_folder()), std::set<std::string>{m_final.filename().string()});
+}
+
+TEST_F(ExportFiles, CommitWithoutPiecesGivesAnEmptyFolder) {
+  start();
+  ASSERT_TRUE(commit_export(m_exports, ID).has_value());
+  EXPECT_TRUE(fs::is_directory(m_final));
+  EXPECT_TRUE(fs::is_empty(m_final));
+}
+
+TEST_F(ExportFiles, CommitOverAnOccupiedNameKeepsTheExportForACancel) {
+  fs::path temp = start();
+  ASSERT_TRUE(write("a.txt", "x", PieceMode::Create).has_value());
+  fs::create_directory(m_final);  // the user made a folder of that name meanwhile
+  EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::DESTINATION_TAKEN);
+  EXPECT_TRUE(pending());
+  EXPECT_TRUE(fs::exists(temp / "a.txt"));
+  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_FALSE(pending());
+  EXPECT_TRUE(fs::is_empty(m_final));  // the user's folder is untouched
+}
+
+TEST_F(ExportFiles, CommitReportsAFailedRename) {
+  fs::path temp = start();
+  fs::remove(temp);
+  EXPECT_EQ(outcome(commit_export(m_exports, ID)), "No such file or directory (os error 2)");
+  EXPECT_TRUE(pending());
+}
+
+TEST_F(ExportFiles, CancelDeletesTheTreeWithoutFollowingLinks) {
+  fs::path temp = start();
+  fs::path outside = m_root / "outside";
+  fs::create_directories(outside / "inner");
+  write_file(outside / "inner" / "keep.txt", "keep");
+  ASSERT_TRUE(write("a/b/c.txt", "x", PieceMode::Create).has_value());
+  fs::create_directory_symlink(outside, temp / "a" / "to-folder");
+  fs::create_symlink(outside / "inner" / "keep.txt", temp / "a" / "b" / "to-file");
+  fs::create_symlink(m_root / "nowhere", temp / "dangling");
+
+  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+  EXPECT_FALSE(pending());
+  EXPECT_EQ(read_file(outside / "inner" / "keep.txt"), "keep");
+}
+
+TEST_F(ExportFiles, CancelRemovesOnlyTheLinkWhenTheTemporaryFolderIsOne) {
+  fs::path temp = start();
+  fs::path outside = m_root / "outside";
+  fs::create_directory(outside);
+  write_file(outside / "keep.txt", "keep");
+  fs::remove(temp);
+  fs::create_directory_symlink(outside, temp);
+  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+  EXPECT_EQ(read_file(outside / "keep.txt"), "keep");
+}
+
+TEST_F(ExportFiles, FailedCancelKeepsTheExportForARetry) {
+  fs::path temp = start();
+  ASSERT_TRUE(write("sub/a.txt", "x", PieceMode::Create).has_value());
+  {
+    ImmutableFolder frozen(temp / "sub");
+    if (!frozen.active()) GTEST_SKIP() << "this file system has no immutable attribute";
+    EXPECT_EQ(outcome(cancel_export(m_exports, ID)), "Operation not permitted (os error 1)");
+    EXPECT_TRUE(pending());
+    // The same refusal reaches a piece that needs a new file there.
+    EXPECT_EQ(outcome(write("sub/b.txt", "x", PieceMode::Create)), "Operation not permitted (os error 1)");
+  }
+  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(ExportFiles, OpenShowsOnlyASavedFolder) {
+  fs::path log = m_root / "opened";
+  write_recording_opener(m_root / "opener", log);
+  set_opener_for_testing(m_root / "opener");
+
+  EXPECT_EQ(outcome(open_export_folder(m_final)), "No such file or directory (os error 2)");
+  write_file(m_final, "x");
+  EXPECT_EQ(outcome(open_export_folder(m_final)), texts::FOLDER_NOT_SAVED);
+  fs::remove(m_final);
+  fs::create_directory(m_root / "real");
+  fs::create_directory_symlink(m_root / "real", m_final);
+  EXPECT_EQ(outcome(open_export_folder(m_final)), texts::FOLDER_NOT_SAVED);
+  fs::remove(m_final);
+  EXPECT_FALSE(fs::exists(log));
+
+  fs::create_directory(m_final);
+  ASSERT_TRUE(open_export_folder(m_final).has_value());
+  EXPECT_EQ(wait_for_file(log), "1|" + m_final.string());
+
+  set_opener_for_testing(m_root / "missing-opener");
+  EXPECT_EQ(outcome(open_export_folder(m_final)), "No such file or directory (os error 2)");
+  set_opener_for_testing({});
+}
+
+}  // namespace
+}  // namespace orvanto::reports
