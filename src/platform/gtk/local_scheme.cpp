@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/bridge.h"
+
 namespace orvanto::platform::gtk {
 
 namespace {
 
-// FIXME: use platform::LOCAL_SCHEME from platform/bridge.h once that header is in the tree.
-constexpr const char* LOCAL_SCHEME_NAME = "orvanto";
+// WebKit wants a C string; the constant is a literal, so its data is terminated.
+constexpr const char* LOCAL_SCHEME_NAME = LOCAL_SCHEME.data();
+static_assert(LOCAL_SCHEME.data()[LOCAL_SCHEME.size()] == '\0');
 
 struct ContentType {
   std::string_view extension;
