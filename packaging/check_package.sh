@@ -1,0 +1,53 @@
+#!/bin/sh
+# Builds the Debian package in a configured build dir and checks its control fields and files:
+#
+#   check_package.sh BUILD_DIR VERSION
+#
+# Installing it is left to a person: it changes the machine (apt-get install ./orvanto-studio_*.deb).
+set -eu
+
+build_dir=$1
+version=$2
+arch=$(dpkg --print-architecture)
+deb="$build_dir/orvanto-studio_${version}_${arch}.deb"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+(cd "$build_dir" && cpack -G DEB >"$stage/cpack.log" 2>&1) || { cat "$stage/cpack.log"; exit 1; }
+[ -f "$deb" ] || { echo "FAIL: cpack wrote no $deb"; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = orvanto-studio ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+
+# Every library the program links, and the opener it starts, must be a dependency, by its Debian name.
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+for package in libgtk-3-0 libwebkit2gtk-4.1-0 libsimdjson14 libbrotli1 libicu72 libglib2.0-0 xdg-utils; do
+  echo "$depends" | grep -qx "$package" || fail "Depends lacks $package: $(field Depends)"
+done
+
+dpkg-deb -x "$deb" "$stage/root"
+root="$stage/root/usr"
+[ -x "$root/bin/orvanto-studio" ] || fail "no /usr/bin/orvanto-studio"
+for size in 32 128 256; do
+  icon="$root/share/icons/hicolor/${size}x${size}/apps/orvanto-studio.png"
+  file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $icon is not a ${size}x${size} PNG"
+done
+
+desktop="$root/share/applications/orvanto-studio.desktop"
+grep -qx "StartupWMClass=orvanto-studio" "$desktop" || fail "the desktop entry does not name the window class"
+grep -qx "Icon=orvanto-studio" "$desktop" || fail "the desktop entry does not name the icon"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --pedantic "$root/share/metainfo/com.orvanto.studio.metainfo.xml" >"$stage/as.log" 2>&1 \
+  || { cat "$stage/as.log"; fail "appstreamcli validate"; }
+
+echo "$(basename "$deb"): $(stat -c %s "$deb") bytes; Depends: $(field Depends)"
+[ "$failures" -eq 0 ]
