@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The local demo studio: an HTTPS page on localhost that shows what the shell gave it.
 
-Usage: studio.py PORT CERT KEY [READY_FILE]
+Usage: studio.py PORT CERT KEY [READY_FILE] [--autosave]
 Serves demo/index.html at /my-studio/. When the page has loaded in the shell it posts to /loaded, and the
-server then writes READY_FILE (if given), so that a script can wait for the page.
+server then writes READY_FILE (if given), so that a script can wait for the page. With --autosave the page
+saves its report by itself first, for runs without a display.
 """
 
 import http.server
@@ -16,8 +17,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def main():
-    port, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    ready_file = sys.argv[4] if len(sys.argv) > 4 else None
+    autosave = "--autosave" in sys.argv
+    arguments = [argument for argument in sys.argv[1:] if argument != "--autosave"]
+    port, cert, key = int(arguments[0]), arguments[1], arguments[2]
+    ready_file = arguments[3] if len(arguments) > 3 else None
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
@@ -27,7 +30,10 @@ def main():
             path = self.path.split("?", 1)[0]
             if path in ("/my-studio/", "/my-studio/index.html"):
                 with open(os.path.join(HERE, "index.html"), "rb") as page:
-                    self.answer(200, "text/html; charset=utf-8", page.read())
+                    body = page.read()
+                if autosave:
+                    body = body.replace(b"<body>", b"<body data-autosave>", 1)
+                self.answer(200, "text/html; charset=utf-8", body)
             elif path == "/":
                 self.send_response(302)
                 self.send_header("Location", "/my-studio/")

@@ -81,14 +81,17 @@ class Studio:
     """The local HTTPS test studio.
 
     Pages are registered by path (`pages`), with "/my-studio/" served for any query. A page reports what it
-    observed by posting JSON to "/report"; the test reads the reports in order.
+    observed by posting JSON to "/report"; the test reads the reports in order. `visits` holds the Host header and
+    the path of every page request, so a test can tell which host the engine asked for.
     """
 
     def __init__(self):
         self.pages = {}
         self.reports = []
         self.requests = []
+        self.visits = []
         self.lock = threading.Condition()
+        self.plain_server = None
         self.certificate_dir = tempfile.mkdtemp(prefix="orvanto-cert-")
         key = os.path.join(self.certificate_dir, "key.pem")
         subprocess.run(
@@ -109,6 +112,7 @@ class Studio:
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
                 with studio.lock:
                     studio.requests.append(self.path)
+                    studio.visits.append((self.headers.get("Host", ""), self.path))
                     page = studio.pages.get(path)
                 if page is None:
                     self.answer(404, "text/plain", b"not found")
@@ -148,9 +152,33 @@ class Studio:
             def handle_error(self, request, client_address):
                 pass  # aborted TLS connections of a stopped program are expected
 
+        self.handler = Handler
         self.server = Server(("::", PORT), Handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
+
+    def serve_plain(self):
+        """Also serves the same pages over plain HTTP on a free port of every loopback address; returns the port.
+
+        Without TLS nothing but the navigation policy stands between a page's address and this server, so its
+        `visits` show exactly what the window was allowed to load.
+        """
+        if self.plain_server is None:
+            class PlainServer(http.server.ThreadingHTTPServer):
+                address_family = socket.AF_INET6
+                daemon_threads = True
+
+                def server_bind(self):
+                    self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+                    super().server_bind()
+
+            self.plain_server = PlainServer(("::", 0), self.handler)
+            threading.Thread(target=self.plain_server.serve_forever, daemon=True).start()
+        return self.plain_server.server_address[1]
+
+    def open_gate(self, name):
+        """Lets a page that waits in `gate(name)` (GATE_JS) go on."""
+        self.page(f"/gate/{name}", "open", "text/plain")
 
     def page(self, path, body, content_type="text/html; charset=utf-8"):
         with self.lock:
@@ -161,6 +189,7 @@ class Studio:
             self.pages.clear()
             self.reports.clear()
             self.requests.clear()
+            self.visits.clear()
 
     def wait_reports(self, count, timeout=30.0):
         """Waits until at least `count` reports arrived and returns all of them."""
@@ -169,8 +198,10 @@ class Studio:
             return list(self.reports)
 
     def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
+        for server in (self.server, self.plain_server):
+            if server is not None:
+                server.shutdown()
+                server.server_close()
         shutil.rmtree(self.certificate_dir, ignore_errors=True)
 
 
@@ -184,6 +215,19 @@ function report(value) {
 """
 
 
+# A script for test pages: `await gate(name)` waits until the test calls `studio.open_gate(name)`, so that the
+# test can look at the disk or at the program between two steps of a page.
+GATE_JS = """
+<script>
+async function gate(name) {
+  while (!(await fetch('/gate/' + name, {cache: 'no-store'})).ok) {
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+</script>
+"""
+
+
 def html(body):
     return "<!doctype html><meta charset=utf-8><title>test studio</title>" + REPORT_JS + body
 
@@ -191,7 +235,7 @@ def html(body):
 class Program:
     """The real program, started with its own home folder, on a virtual display."""
 
-    def __init__(self, display, home, arguments=(), env=None):
+    def __init__(self, display, home, arguments=(), env=None, binary=BINARY):
         self.home = home
         self.opener_log = os.path.join(home, "opener.log")
         environment = {key: value for key, value in os.environ.items()
@@ -210,7 +254,7 @@ class Program:
         else:
             environment.pop("DISPLAY", None)
         environment.update(env or {})
-        self.process = subprocess.Popen([BINARY, *arguments], env=environment, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([binary, *arguments], env=environment, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, start_new_session=True)
 
     def opener_calls(self):
@@ -244,6 +288,48 @@ class Program:
                 stream.close()
 
 
+def process_status(pid):
+    """The fields of /proc/PID/status as a dictionary of strings."""
+    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+        return dict(line.rstrip("\n").split(":\t", 1) for line in status if ":\t" in line)
+
+
+def resident_kib(pid):
+    """The resident memory (VmRSS) of a process in KiB."""
+    return int(process_status(pid)["VmRSS"].split()[0])
+
+
+def open_descriptors(pid):
+    """The targets of the process's open file descriptors, by descriptor number."""
+    folder = f"/proc/{pid}/fd"
+    targets = {}
+    for name in os.listdir(folder):
+        try:
+            targets[int(name)] = os.readlink(os.path.join(folder, name))
+        except FileNotFoundError:
+            pass  # closed while we looked
+    return targets
+
+
+def child_processes(pid):
+    """The direct children of a process, zombies included, as a list of (pid, command name, state)."""
+    children = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", encoding="utf-8", errors="replace") as stat:
+                text = stat.read()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        # The command name is in parentheses and may itself hold spaces or parentheses.
+        command = text[text.index("(") + 1:text.rindex(")")]
+        state, parent = text[text.rindex(")") + 2:].split()[:2]
+        if int(parent) == pid:
+            children.append((int(name), command, state))
+    return sorted(children)
+
+
 class StudioTestCase(unittest.TestCase):
     """A test class with one display and one studio, and a fresh home folder for every test."""
 
@@ -269,8 +355,8 @@ class StudioTestCase(unittest.TestCase):
             program.stop()
         shutil.rmtree(self.home, ignore_errors=True)
 
-    def launch(self, arguments=(), env=None, display=True):
-        program = Program(self.display if display else None, self.home, arguments, env)
+    def launch(self, arguments=(), env=None, display=True, binary=BINARY):
+        program = Program(self.display if display else None, self.home, arguments, env, binary)
         self.programs.append(program)
         return program
 
