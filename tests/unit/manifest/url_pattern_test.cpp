@@ -69,6 +69,8 @@ const MatchCase STUDIO_CASES[] = {
     {.url = "https://studio.example:99999/my-studio/", .matches = false},       // port out of range
     {.url = "https://studio.example/my-studio/%zz", .matches = false},          // broken escape
     {.url = std::string_view("https://studio.example/my-studio/\0x", 35), .matches = false},  // embedded NUL
+    // The URL standard ends the authority at the backslash: the host is a.example.
+    {.url = "https://a.example\\@studio.example/my-studio/", .matches = false},
 };
 
 TEST(UrlPattern, MatchesOnlyTheStudioPage) {
