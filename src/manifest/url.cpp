@@ -99,10 +99,15 @@ Result<std::string> normalize_url(std::string_view text) {
   std::string lower_host = host == nullptr ? std::string() : ascii_lower(host);
   int port = g_uri_get_port(u);
   if (port == default_port(g_uri_get_scheme(u))) port = -1;
+  // Removing dot segments can leave a path that starts with "//" ("a:/..//b"), which without a host would read
+  // as an authority, and GUri refuses to write it. The URL standard writes "/." before such a path.
+  std::string path = g_uri_get_path(u);
+  if (host == nullptr && path.starts_with("//")) path.insert(0, "/.");
   g_autoptr(GUri) normal =
       g_uri_build(flags, g_uri_get_scheme(u), g_uri_get_userinfo(u), host == nullptr ? nullptr : lower_host.c_str(),
-                  port, g_uri_get_path(u), g_uri_get_query(u), g_uri_get_fragment(u));
+                  port, path.c_str(), g_uri_get_query(u), g_uri_get_fragment(u));
   g_autofree char* written = g_uri_to_string(normal);
+  if (written == nullptr) return fail("URL \"" + std::string(text) + "\" cannot be written back");
   return std::string(written);
 }
 
