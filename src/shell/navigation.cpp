@@ -52,7 +52,10 @@ std::optional<std::string> web_host_of(std::string_view url) {
   size_t authority_end = rest.find_first_of("/?#\\", 2);
   std::string scheme_and_authority(url.substr(0, colon + 1 + std::min(authority_end, rest.size())));
 
-  g_autoptr(GUri) uri = g_uri_parse(scheme_and_authority.c_str(), G_URI_FLAGS_NONE, nullptr);
+  // The web view hands over hosts in their ASCII form. GLib's own conversion of international names differs
+  // from the URL standard's (it drops a final dot, so "studio.orvantｏ.app." would become the studio host), so
+  // it is left out: a host that is still not ASCII once percent-decoded is never the studio host.
+  g_autoptr(GUri) uri = g_uri_parse(scheme_and_authority.c_str(), G_URI_FLAGS_NON_DNS, nullptr);
   if (uri == nullptr) return std::nullopt;
   const char* host = g_uri_get_host(uri);
   if (host == nullptr || host[0] == '\0') return std::nullopt;

@@ -55,6 +55,9 @@ TEST(DecideNavigation, ShowsOnlyTheStudioHostAmongWebAddresses) {
       {.url = "https:///my-studio/", .verdict = Verdict::OpenInBrowser},                // empty host
       {.url = "https://[::1/", .verdict = Verdict::OpenInBrowser},                      // broken IPv6 literal
       {.url = "https://studio.orvanto.app:99999/", .verdict = Verdict::OpenInBrowser},  // port out of range
+      // International forms with a final dot: the URL standard keeps the dot, so the host is another one.
+      {.url = "https://studio.orvant\uFF4F.app./", .verdict = Verdict::OpenInBrowser},
+      {.url = "https://studio.orvanto.app\u3002/", .verdict = Verdict::OpenInBrowser},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
