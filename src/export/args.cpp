@@ -2,13 +2,11 @@
 
 #include <simdjson.h>
 
-#include <array>
-#include <charconv>
-#include <optional>
 #include <span>
 
-#include "base/json_text.h"
 #include "export/base64.h"
+#include "export/byte_array.h"
+#include "export/json_value.h"
 
 namespace orvanto::reports {
 
@@ -16,11 +14,6 @@ namespace {
 
 namespace od = simdjson::ondemand;
 using simdjson::error_code;
-
-// Arguments are flat objects; deeper nesting is refused by the reader instead of being walked recursively.
-constexpr int MAX_NESTING = 128;
-// Longest part of a mistyped string that a reason quotes.
-constexpr size_t MAX_QUOTED_BYTES = 64;
 
 enum class ArgKind { String, Boolean, Bytes };
 
@@ -34,9 +27,9 @@ enum class SlotState { Missing, Present, Invalid };
 // What the walk found for one key.
 struct Slot {
   SlotState state = SlotState::Missing;
-  std::string_view text;  // a string argument, inside the parser's buffer
-  bool flag = false;      // a boolean argument
-  std::string reason;     // why the argument is invalid
+  std::string text;    // a string argument
+  bool flag = false;   // a boolean argument
+  std::string reason;  // why the argument is invalid
 };
 
 // The walk over one argument object.
@@ -46,129 +39,25 @@ struct Walk {
   platform::BytesEncoding encoding;
   std::vector<std::uint8_t>* bytes = nullptr;  // where `bytes` goes; null when the command has none
   size_t bytes_bound = 0;                      // no array in the text can have more elements
+  const char* text_end = nullptr;              // the end of the text being walked, before its padding
+  // A plain byte array is read straight from the text (see byte_array.h) and the JSON reader never walks its
+  // elements: the walk stops there and goes on with the rest of the object, from `resume_at`, as a document of
+  // its own. Any other array stops the walk for a second pass over the whole text that reads arrays element by
+  // element, to judge them and describe their faults.
+  const char* resume_at = nullptr;
+  bool read_elements = false;
+  bool element_pass_needed = false;
+
+  bool stopped() const { return resume_at != nullptr || element_pass_needed; }
 };
 
-std::string quoted(std::string_view text) {
-  bool shortened = text.size() > MAX_QUOTED_BYTES;
-  if (shortened) {
-    size_t end = MAX_QUOTED_BYTES;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
-      --end;  // do not cut a UTF-8 sequence
-    text = text.substr(0, end);
-  }
-  std::string literal = json_string_literal(text);
-  if (shortened) literal.insert(literal.size() - 1, "...");
-  return literal;
-}
-
-std::string floating_point_text(double value) {
-  std::array<char, 32> buffer{};
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  std::string text(buffer.data(), end);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";  // 100.0, not the integer 100
-  return "floating point " + text;
-}
-
-// get_bool and is_null answer INCORRECT_TYPE for a misspelt atom; as the value's type is already known, that is
-// a syntax error of the text.
-error_code malformed_atom(od::value& value) {
-  std::string_view token = value.raw_json_token();
-  if (token.starts_with('t')) return simdjson::T_ATOM_ERROR;
-  if (token.starts_with('f')) return simdjson::F_ATOM_ERROR;
-  return simdjson::N_ATOM_ERROR;
-}
-
-// Reads a number that has no exact integer form: JSON allows integers beyond 64 bits, which read as doubles.
-error_code read_number(od::value& value, std::optional<std::int64_t>& integer, std::optional<std::uint64_t>& natural,
-                       double& real) {
-  od::number number;
-  if (value.get_number().get(number) == simdjson::SUCCESS) {
-    switch (number.get_number_type()) {
-      case od::number_type::signed_integer:
-        integer = number.get_int64();
-        return simdjson::SUCCESS;
-      case od::number_type::unsigned_integer:
-        natural = number.get_uint64();
-        return simdjson::SUCCESS;
-      case od::number_type::floating_point_number:
-        real = number.get_double();
-        return simdjson::SUCCESS;
-    }
-  }
-  return value.get_double().get(real);
-}
-
-// Reads `value` to its end, checking its syntax, and when `description` is given says what it was
-// ("integer 1", "string \"yes\"", "sequence").
-error_code consume(od::value value, int depth, std::string* description) {
-  if (depth > MAX_NESTING) return simdjson::DEPTH_ERROR;
-  od::json_type type;
-  if (auto error = value.type().get(type)) return error;
-  switch (type) {
-    case od::json_type::object: {
-      od::object object;
-      if (auto error = value.get_object().get(object)) return error;
-      for (auto field_result : object) {
-        od::field field;
-        if (auto error = std::move(field_result).get(field)) return error;
-        std::string_view key;
-        if (auto error = field.unescaped_key().get(key)) return error;
-        if (auto error = consume(field.value(), depth + 1, nullptr)) return error;
-      }
-      if (description != nullptr) *description = "map";
-      return simdjson::SUCCESS;
-    }
-    case od::json_type::array: {
-      od::array array;
-      if (auto error = value.get_array().get(array)) return error;
-      for (auto element : array) {
-        od::value item;
-        if (auto error = std::move(element).get(item)) return error;
-        if (auto error = consume(item, depth + 1, nullptr)) return error;
-      }
-      if (description != nullptr) *description = "sequence";
-      return simdjson::SUCCESS;
-    }
-    case od::json_type::string: {
-      std::string_view text;
-      if (auto error = value.get_string().get(text)) return error;
-      if (description != nullptr) *description = "string " + quoted(text);
-      return simdjson::SUCCESS;
-    }
-    case od::json_type::number: {
-      std::optional<std::int64_t> integer;
-      std::optional<std::uint64_t> natural;
-      double real = 0;
-      if (auto error = read_number(value, integer, natural, real)) return error;
-      if (description == nullptr) return simdjson::SUCCESS;
-      if (integer) {
-        *description = "integer " + std::to_string(*integer);
-      } else if (natural) {
-        *description = "integer " + std::to_string(*natural);
-      } else {
-        *description = floating_point_text(real);
-      }
-      return simdjson::SUCCESS;
-    }
-    case od::json_type::boolean: {
-      bool flag = false;
-      if (value.get_bool().get(flag) != simdjson::SUCCESS) return malformed_atom(value);
-      if (description != nullptr) *description = flag ? "boolean true" : "boolean false";
-      return simdjson::SUCCESS;
-    }
-    case od::json_type::null: {
-      bool null = false;
-      if (value.is_null().get(null) != simdjson::SUCCESS || !null) return malformed_atom(value);
-      if (description != nullptr) *description = "null";
-      return simdjson::SUCCESS;
-    }
-  }
-  return simdjson::TAPE_ERROR;
+bool is_json_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
 error_code reject_type(od::value value, int depth, std::string_view expected, Slot& slot) {
   std::string description;
-  if (auto error = consume(value, depth, &description)) return error;
+  if (auto error = read_json_value(value, depth, &description)) return error;
   slot.state = SlotState::Invalid;
   slot.reason = "invalid type: " + description + ", expected " + std::string(expected);
   return simdjson::SUCCESS;
@@ -189,36 +78,47 @@ error_code read_byte(od::value element, int depth, std::uint8_t& byte, std::stri
   if (auto error = element.type().get(type)) return error;
   if (type != od::json_type::number) {
     std::string description;
-    if (auto error = consume(element, depth, &description)) return error;
+    if (auto error = read_json_value(element, depth, &description)) return error;
     reason = "invalid type: " + description + ", expected u8";
     return simdjson::SUCCESS;
   }
-  std::optional<std::int64_t> integer;
-  std::optional<std::uint64_t> natural;
-  double real = 0;
-  if (auto error = read_number(element, integer, natural, real)) return error;
-  if (integer && *integer >= 0 && *integer <= 255) {  // "-0"
-    byte = static_cast<std::uint8_t>(*integer);
-  } else if (integer) {
-    reason = "invalid value: integer " + std::to_string(*integer) + ", expected u8";
+  JsonNumber number;
+  if (auto error = read_json_number(element, number)) return error;
+  if (number.integer && *number.integer >= 0 && *number.integer <= 255) {  // "-0"
+    byte = static_cast<std::uint8_t>(*number.integer);
+  } else if (number.integer) {
+    reason = "invalid value: integer " + std::to_string(*number.integer) + ", expected u8";
   } else {
-    reason = "invalid type: " + floating_point_text(real) + ", expected u8";
+    reason = "invalid type: " + floating_point_text(number.real) + ", expected u8";
   }
   return simdjson::SUCCESS;
 }
 
 // Fills `bytes` from an array; after the first bad element the rest is only checked for syntax.
-error_code read_byte_array(od::value value, int depth, const Walk& walk, Slot& slot) {
+error_code read_byte_array(od::value value, int depth, Walk& walk, Slot& slot) {
+  std::vector<std::uint8_t>& bytes = *walk.bytes;
+  if (!walk.read_elements) {
+    // The array's text starts at its token; the text before it holds at least `{"bytes":` and the padding
+    // follows, as read_plain_byte_array needs.
+    const char* start = value.raw_json_token().data();
+    auto length = read_plain_byte_array(std::string_view(start, static_cast<size_t>(walk.text_end - start)), bytes);
+    if (length) {
+      slot.state = SlotState::Present;
+      walk.resume_at = start + *length;
+    } else {
+      walk.element_pass_needed = true;
+    }
+    return simdjson::SUCCESS;
+  }
   od::array array;
   if (auto error = value.get_array().get(array)) return error;
-  std::vector<std::uint8_t>& bytes = *walk.bytes;
   bytes.clear();
   bytes.reserve(walk.bytes_bound);
   for (auto element : array) {
     od::value item;
     if (auto error = std::move(element).get(item)) return error;
     if (slot.state == SlotState::Invalid) {
-      if (auto error = consume(item, depth + 1, nullptr)) return error;
+      if (auto error = read_json_value(item, depth + 1, nullptr)) return error;
       continue;
     }
     std::uint8_t byte = 0;
@@ -233,7 +133,7 @@ error_code read_byte_array(od::value value, int depth, const Walk& walk, Slot& s
   return simdjson::SUCCESS;
 }
 
-error_code read_argument(od::value value, int depth, const Walk& walk, size_t index) {
+error_code read_argument(od::value value, int depth, Walk& walk, size_t index) {
   Slot& slot = walk.slots[index];
   slot = Slot{};  // a repeated key: the last occurrence counts
   od::json_type type;
@@ -241,7 +141,11 @@ error_code read_argument(od::value value, int depth, const Walk& walk, size_t in
   switch (walk.specs[index].kind) {
     case ArgKind::String:
       if (type != od::json_type::string) return reject_type(value, depth, "a string", slot);
-      if (auto error = value.get_string().get(slot.text)) return error;
+      {
+        std::string_view text;
+        if (auto error = value.get_string().get(text)) return error;
+        slot.text = text;
+      }
       slot.state = SlotState::Present;
       return simdjson::SUCCESS;
     case ArgKind::Boolean:
@@ -267,7 +171,7 @@ error_code read_argument(od::value value, int depth, const Walk& walk, size_t in
   return simdjson::SUCCESS;
 }
 
-error_code read_fields(od::object object, const Walk& walk) {
+error_code read_fields(od::object object, Walk& walk) {
   for (auto field_result : object) {
     od::field field;
     if (auto error = std::move(field_result).get(field)) return error;
@@ -276,16 +180,17 @@ error_code read_fields(od::object object, const Walk& walk) {
     size_t index = 0;
     while (index < walk.specs.size() && walk.specs[index].key != key)
       ++index;
-    error_code error =
-        index < walk.specs.size() ? read_argument(field.value(), 2, walk, index) : consume(field.value(), 2, nullptr);
+    error_code error = index < walk.specs.size() ? read_argument(field.value(), 2, walk, index)
+                                                 : read_json_value(field.value(), 2, nullptr);
     if (error) return error;
+    if (walk.stopped()) return simdjson::SUCCESS;
   }
   return simdjson::SUCCESS;
 }
 
 // Walks the whole document, so that a syntax error anywhere is found before any argument is judged. A root
 // that is not an object is read (and checked) but yields no argument.
-error_code walk_document(od::document& document, const Walk& walk) {
+error_code walk_document(od::document& document, Walk& walk) {
   od::json_type type;
   if (auto error = document.type().get(type)) return error;
   error_code error = simdjson::SUCCESS;
@@ -303,7 +208,7 @@ error_code walk_document(od::document& document, const Walk& walk) {
       for (auto element : array) {
         od::value item;
         if ((error = std::move(element).get(item))) break;
-        if ((error = consume(item, 2, nullptr))) break;
+        if ((error = read_json_value(item, 2, nullptr))) break;
       }
       break;
     }
@@ -322,7 +227,7 @@ error_code walk_document(od::document& document, const Walk& walk) {
       break;
     }
   }
-  if (error) return error;
+  if (error || walk.stopped()) return error;
   // Having read the root value, the reader must stand at the end of the text.
   if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return simdjson::TRAILING_CONTENT;
   return simdjson::SUCCESS;
@@ -334,13 +239,61 @@ std::string argument_error(std::string_view command, std::string_view key, std::
   return text;
 }
 
-Status decode(std::string_view command, std::string_view json, const Walk& walk) {
-  // One parser per thread keeps its buffers between calls; a piece's text is about a megabyte.
+// One parser per thread keeps its buffers between calls; a piece's text is about a megabyte.
+od::parser& thread_parser() {
   thread_local od::parser parser;
-  simdjson::padded_string padded(json);
+  return parser;
+}
+
+error_code walk_text(const simdjson::padded_string& text, Walk& walk) {
+  walk.text_end = text.data() + text.size();
+  walk.resume_at = nullptr;
   od::document document;
-  error_code error = parser.iterate(padded).get(document);
-  if (!error) error = walk_document(document, walk);
+  if (auto error = thread_parser().iterate(text).get(document)) return error;
+  return walk_document(document, walk);
+}
+
+// The rest of the object after a plain byte array, as an object text of its own: "{" and what follows the
+// array's comma, or "{" and the closing brace.
+error_code rest_of_object(const Walk& walk, std::string& rest) {
+  const char* p = walk.resume_at;
+  auto skip_space = [&] {
+    while (p < walk.text_end && is_json_space(*p))
+      ++p;
+  };
+  skip_space();
+  if (p == walk.text_end) return simdjson::INCOMPLETE_ARRAY_OR_OBJECT;
+  if (*p == ',') {
+    ++p;
+    skip_space();
+    if (p == walk.text_end || *p != '"') return simdjson::TAPE_ERROR;  // a key must follow
+  } else if (*p != '}') {
+    return simdjson::TAPE_ERROR;
+  }
+  rest = "{";
+  rest.append(p, walk.text_end);
+  return simdjson::SUCCESS;
+}
+
+Status decode(std::string_view command, std::string_view json, Walk& walk) {
+  simdjson::padded_string whole(json);
+  error_code error = walk_text(whole, walk);
+  simdjson::padded_string part;  // holds the text that `resume_at` points into
+  while (!error && walk.resume_at != nullptr) {
+    std::string rest;
+    error = rest_of_object(walk, rest);
+    if (error) break;
+    simdjson::padded_string next(rest);
+    error = walk_text(next, walk);
+    part = std::move(next);
+  }
+  if (!error && walk.element_pass_needed) {
+    for (auto& slot : walk.slots)
+      slot = Slot{};
+    walk.read_elements = true;
+    walk.element_pass_needed = false;
+    error = walk_text(whole, walk);
+  }
   if (error) return fail(argument_error(command, walk.specs.front().key, simdjson::error_message(error)));
   for (size_t i = 0; i < walk.specs.size(); ++i) {
     std::string_view key = walk.specs[i].key;
@@ -365,7 +318,7 @@ Result<ExportTarget> decode_export_target(std::string_view command, std::string_
   std::array<Slot, std::size(TARGET_SPECS)> slots;
   Walk walk{.specs = TARGET_SPECS, .slots = slots, .encoding = platform::BytesEncoding::JsonArray};
   if (auto decoded = decode(command, args_json, walk); !decoded) return fail(std::move(decoded.error()));
-  return ExportTarget{.id = std::string(slots[0].text), .title = std::string(slots[1].text)};
+  return ExportTarget{.id = std::move(slots[0].text), .title = std::move(slots[1].text)};
 }
 
 Result<PieceArgs> decode_piece_args(std::string_view command, std::string_view args_json,
@@ -380,8 +333,8 @@ Result<PieceArgs> decode_piece_args(std::string_view command, std::string_view a
             .bytes = &args.bytes,
             .bytes_bound = args_json.size() / 2 + 1};
   if (auto decoded = decode(command, args_json, walk); !decoded) return fail(std::move(decoded.error()));
-  args.id = slots[0].text;
-  args.file = slots[1].text;
+  args.id = std::move(slots[0].text);
+  args.file = std::move(slots[1].text);
   args.first = slots[3].flag;
   return args;
 }
@@ -390,7 +343,7 @@ Result<FinishArgs> decode_finish_args(std::string_view command, std::string_view
   std::array<Slot, std::size(FINISH_SPECS)> slots;
   Walk walk{.specs = FINISH_SPECS, .slots = slots, .encoding = platform::BytesEncoding::JsonArray};
   if (auto decoded = decode(command, args_json, walk); !decoded) return fail(std::move(decoded.error()));
-  return FinishArgs{.id = std::string(slots[0].text), .cancel = slots[1].flag};
+  return FinishArgs{.id = std::move(slots[0].text), .cancel = slots[1].flag};
 }
 
 }  // namespace orvanto::reports

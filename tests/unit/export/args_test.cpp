@@ -100,6 +100,12 @@ TEST(PieceArgs, InvalidJsonNamesTheFirstKey) {
       R"({"id":"a","file":"f","bytes":[],"first":true} {})",            // trailing content
       "{\"id\":\"a\xff\",\"file\":\"f\",\"bytes\":[],\"first\":true}",  // invalid UTF-8
       "[1,2",                                                           // not an object and not complete
+      // Around a plain byte array, which is read apart from the rest of the object.
+      R"({"id":"a","file":"f","first":true,"bytes":[1,2],})",           // a trailing comma after it
+      R"({"id":"a","file":"f","first":true,"bytes":[1,2]} x)",          // trailing content after it
+      R"({"id":"a","file":"f","first":true,"bytes":[1,2])",             // not closed after it
+      R"({"id":"a","file":"f","bytes":[1,2] "first":true})",            // no comma after it
+      R"({"bytes":[1,2],"id":"a","file":"f","first":true,"x":[1 2]})",  // an error further on
   };
   for (auto json : cases) {
     SCOPED_TRACE(json);
@@ -107,6 +113,32 @@ TEST(PieceArgs, InvalidJsonNamesTheFirstKey) {
     EXPECT_TRUE(error.starts_with("invalid args `id` for command `write_report_piece`: ")) << error;
     EXPECT_GT(error.size(), std::string_view("invalid args `id` for command `write_report_piece`: ").size());
   }
+}
+
+TEST(PieceArgs, FindsEveryKeyAroundAPlainByteArray) {
+  struct Case {
+    std::string_view json;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {R"({"id":"a","file":"f","bytes":[1,2],"first":true})", {1, 2}},              // keys before and after
+      {R"({"bytes":[1,2],"first":true,"id":"a","file":"f"})", {1, 2}},              // the array first
+      {R"({"id":"a","file":"f","first":true,"bytes":[1,2]})", {1, 2}},              // the array last
+      {R"({ "id":"a","file":"f","bytes":[3] , "first":true } )", {3}},              // white space around it
+      {R"({"bytes":[1],"id":"a","bytes":[2,3],"file":"f","first":true})", {2, 3}},  // repeated: the last counts
+      {R"({"bytes":[1],"id":"a","bytes":[ 4 ],"file":"f","first":true})", {4}},     // then one read element-wise
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto args = decode_piece_args(PIECE, c.json, BytesEncoding::JsonArray);
+    ASSERT_TRUE(args.has_value()) << args.error();
+    EXPECT_EQ(args->id, "a");
+    EXPECT_EQ(args->file, "f");
+    EXPECT_TRUE(args->first);
+    EXPECT_EQ(args->bytes, c.bytes);
+  }
+  EXPECT_EQ(piece_error(R"({"id":"a","file":"f","bytes":[1,2],"first":1})"),
+            "invalid args `first` for command `write_report_piece`: invalid type: integer 1, expected a boolean");
 }
 
 TEST(PieceArgs, RefusesDeepNestingWithoutRecursingIntoIt) {
