@@ -1,0 +1,154 @@
+// Cost of one full piece (262144 bytes) through the command handler, from the call's JSON text to the bytes in
+// a file, in both forms the bridge delivers: a JSON array of integers and a Base64 string. A plain write() of
+// the same bytes is the floor.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export/args.h"
+#include "export/files.h"
+#include "fake_app.h"
+
+namespace orvanto::reports {
+namespace {
+
+constexpr std::string_view ID = "0123456789ab";
+
+std::vector<std::uint8_t> random_piece() {
+  std::mt19937 random(2024);
+  std::vector<std::uint8_t> bytes(MAX_PIECE_SIZE);
+  for (auto& byte : bytes)
+    byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
+    if (i + 1 < bytes.size()) group |= std::uint32_t{bytes[i + 1]} << 8;
+    if (i + 2 < bytes.size()) group |= bytes[i + 2];
+    out += ALPHABET[group >> 18];
+    out += ALPHABET[(group >> 12) & 63];
+    out += i + 1 < bytes.size() ? ALPHABET[(group >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
+  }
+  return out;
+}
+
+std::string array_args(const std::vector<std::uint8_t>& bytes) {
+  std::string json = R"({"id":"0123456789ab","file":"piece.bin","first":true,"bytes":[)";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) json += ',';
+    json += std::to_string(bytes[i]);
+  }
+  return json + "]}";
+}
+
+std::string base64_args(const std::vector<std::uint8_t>& bytes) {
+  return R"({"id":"0123456789ab","file":"piece.bin","first":true,"bytes":")" + base64(bytes) + "\"}";
+}
+
+// A started export in a temporary HOME; each iteration creates the piece file anew.
+class PieceFixture {
+ public:
+  PieceFixture() {
+    char pattern[] = "/tmp/orvanto-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    m_root = pattern;
+    ::setenv("HOME", m_root.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    auto started = m_app.call("begin_report_export", R"({"id":"0123456789ab","title":"bench"})");
+    if (!started || !started->has_value() || **started != "true") std::abort();
+    for (const auto& entry : std::filesystem::directory_iterator(m_root / "Desktop" / "Orvanto Studio"))
+      m_temp_dir = entry.path();
+  }
+  ~PieceFixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+  }
+  FakeApp& app() { return m_app; }
+  std::filesystem::path piece_path() const { return m_temp_dir / "piece.bin"; }
+
+ private:
+  std::filesystem::path m_root;
+  std::filesystem::path m_temp_dir;
+  FakeApp m_app;
+};
+
+void run_handler(benchmark::State& state, const std::string& args, platform::BytesEncoding encoding) {
+  PieceFixture fixture;
+  for (auto _ : state) {
+    auto reply = fixture.app().call("write_report_piece", args, encoding);
+    if (!reply || !reply->has_value()) {
+      state.SkipWithError(reply ? reply->error().c_str() : "declined");
+      break;
+    }
+    state.PauseTiming();
+    ::unlink(fixture.piece_path().c_str());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MAX_PIECE_SIZE));
+  state.counters["json_bytes"] = static_cast<double>(args.size());
+}
+
+void BM_HandlerJsonArray(benchmark::State& state) {
+  static const std::string args = array_args(random_piece());
+  run_handler(state, args, platform::BytesEncoding::JsonArray);
+}
+BENCHMARK(BM_HandlerJsonArray)->Unit(benchmark::kMillisecond);
+
+void BM_HandlerBase64(benchmark::State& state) {
+  static const std::string args = base64_args(random_piece());
+  run_handler(state, args, platform::BytesEncoding::Base64);
+}
+BENCHMARK(BM_HandlerBase64)->Unit(benchmark::kMillisecond);
+
+// The decoding alone, to split the handler's time between reading the text and writing the file.
+void BM_DecodeJsonArray(benchmark::State& state) {
+  static const std::string args = array_args(random_piece());
+  for (auto _ : state) {
+    auto decoded = decode_piece_args("write_report_piece", args, platform::BytesEncoding::JsonArray);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MAX_PIECE_SIZE));
+}
+BENCHMARK(BM_DecodeJsonArray)->Unit(benchmark::kMillisecond);
+
+// The floor: create, write and close a file of the same bytes.
+void BM_PlainWrite(benchmark::State& state) {
+  static const std::vector<std::uint8_t> bytes = random_piece();
+  char pattern[] = "/tmp/orvanto-bench-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) std::abort();
+  std::filesystem::path file = std::filesystem::path(pattern) / "piece.bin";
+  for (auto _ : state) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    ::close(fd);
+    state.PauseTiming();
+    ::unlink(file.c_str());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MAX_PIECE_SIZE));
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace orvanto::reports
+
+BENCHMARK_MAIN();
