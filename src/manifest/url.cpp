@@ -11,8 +11,11 @@ namespace orvanto::manifest {
 
 namespace {
 
-// Percent escapes stay as written; the password is split from the user name.
-constexpr auto PARSE_FLAGS = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
+// Percent escapes stay as written; the password is split from the user name. GLib's conversion of international
+// host names is left out (G_URI_FLAGS_NON_DNS): it differs from the URL standard's (it drops a final dot, so
+// "studio.exampl\uFF45." would read as "studio.example"), and the web view hands over hosts in their ASCII form.
+constexpr auto PARSE_FLAGS =
+    static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_NON_DNS);
 
 // GUri keeps an explicit port as written and has no public table of default ports: these are the schemes whose
 // default port the URL standard drops when it normalises a URL.

@@ -13,7 +13,7 @@ struct UrlParts {
   std::string scheme;  // lower case
   std::optional<std::string> username;
   std::optional<std::string> password;
-  std::string host;  // lower case; percent-decoded and IDNA-encoded; an IPv6 address without brackets
+  std::string host;  // lower case; escaped ASCII decoded, anything else left escaped; IPv6 without brackets
   std::string port;  // decimal, or empty for the scheme's default port (and for no port at all)
   std::string path;  // percent-encoded as written, dot segments removed
   std::optional<std::string> query;

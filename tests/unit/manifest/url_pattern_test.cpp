@@ -71,6 +71,8 @@ const MatchCase STUDIO_CASES[] = {
     {.url = std::string_view("https://studio.example/my-studio/\0x", 35), .matches = false},  // embedded NUL
     // The URL standard ends the authority at the backslash: the host is a.example.
     {.url = "https://a.example\\@studio.example/my-studio/", .matches = false},
+    // An international form with a final dot: the URL standard keeps the dot, so the host is another one.
+    {.url = "https://studio.exampl\uFF45./my-studio/", .matches = false},
 };
 
 TEST(UrlPattern, MatchesOnlyTheStudioPage) {
