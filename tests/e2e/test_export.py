@@ -4,7 +4,7 @@ import json
 import os
 import unittest
 
-from harness import STUDIO, StudioTestCase, html
+from harness import HOST, STUDIO, StudioTestCase, html
 
 EXPORT_ID = "0123456789abcdefABCDEF"
 TITLE = " . Отчёт: март/2024 . "
@@ -148,6 +148,23 @@ class Export(StudioTestCase):
         for origin, outcome in by_origin.items():
             self.assertIn("error", outcome, origin)
             self.assertIn("not allowed", outcome["error"], origin)
+        self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
+
+    def test_the_studio_page_over_http_may_not_export(self):
+        plain_page = f"http://{HOST}:{self.studio.serve_plain()}/my-studio/"
+        caller = CALLER.replace("STUDIO", STUDIO).replace("<script>", "").replace("</script>", "")
+        self.studio.page("/my-studio/", html(f"""
+<script>
+if (location.protocol === 'http:') {{
+  {caller}
+}} else {{
+  location.href = '{plain_page}';
+}}
+</script>"""))
+        self.launch()
+        report = self.studio.wait_reports(1, timeout=60)[0]
+        self.assertEqual(report["from"], plain_page)
+        self.assertIn("not allowed", report.get("error", ""))
         self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
 
 
