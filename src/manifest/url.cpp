@@ -34,14 +34,12 @@ std::optional<int> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-// Whether the authority of `text` holds a backslash. The URL standard ends the authority of a special URL at a
-// backslash as at a slash, whereas GUri reads it as part of the user information or the host: in
-// "https://a.example\\@studio.example/" the standard's host is "a.example", GUri's "studio.example".
-bool has_backslash_in_authority(std::string_view text) {
-  std::string_view rest = text.substr(text.find(':') + 1);
-  if (!rest.starts_with("//")) return false;
-  std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
-  return authority.find('\\') != std::string_view::npos;
+// Whether `text` holds a backslash before its query and fragment. The URL standard reads such a backslash in a
+// special URL as a slash, whereas GUri reads it as an ordinary character: in "https://a.example\\@studio.example/"
+// the standard's host is "a.example", GUri's "studio.example", and "/a\\/../b" is "/a/b" to the standard but
+// "/b" to GUri. The web view writes these backslashes as slashes, so only a text from elsewhere holds one.
+bool has_backslash_before_query(std::string_view text) {
+  return text.substr(0, text.find_first_of("?#")).find('\\') != std::string_view::npos;
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -78,8 +76,8 @@ Result<UrlParts> split_url(std::string_view text) {
   GUri* u = uri->get();
   UrlParts parts;
   parts.scheme = g_uri_get_scheme(u);  // GUri always gives the scheme in lower case
-  if ((default_port(parts.scheme) || parts.scheme == "file") && has_backslash_in_authority(text)) {
-    return fail("URL has a backslash in its authority");
+  if ((default_port(parts.scheme) || parts.scheme == "file") && has_backslash_before_query(text)) {
+    return fail("URL has a backslash before its query");
   }
   parts.username = optional_text(g_uri_get_user(u));
   parts.password = optional_text(g_uri_get_password(u));

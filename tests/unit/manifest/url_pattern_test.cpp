@@ -69,8 +69,9 @@ const MatchCase STUDIO_CASES[] = {
     {.url = "https://studio.example:99999/my-studio/", .matches = false},       // port out of range
     {.url = "https://studio.example/my-studio/%zz", .matches = false},          // broken escape
     {.url = std::string_view("https://studio.example/my-studio/\0x", 35), .matches = false},  // embedded NUL
-    // The URL standard ends the authority at the backslash: the host is a.example.
+    // The URL standard reads a backslash as a slash: the host is a.example, the path /a/my-studio/.
     {.url = "https://a.example\\@studio.example/my-studio/", .matches = false},
+    {.url = "https://studio.example/a\\/../my-studio/", .matches = false},
     // An international form with a final dot: the URL standard keeps the dot, so the host is another one.
     {.url = "https://studio.exampl\uFF45./my-studio/", .matches = false},
 };
