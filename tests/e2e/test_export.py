@@ -10,12 +10,10 @@ EXPORT_ID = "0123456789abcdefABCDEF"
 TITLE = " . Отчёт: март/2024 . "
 FOLDER = "Отчёт  март 2024 — " + EXPORT_ID
 
-# Three files: one in three pieces, one in a nested folder, and one with a full 262144-byte piece.
-EXPORT_PAGE = """
+# attempt(command, args) answers {ok: result} or {error: text}, never throws.
+ATTEMPT_JS = """
 <script>
 const bridge = window.__ORVANTO_BRIDGE__;
-const pattern = (n, seed) => Array.from({length: n}, (_, i) => (i * 31 + seed) % 256);
-const utf8 = (text) => Array.from(new TextEncoder().encode(text));
 const attempt = async (command, args) => {
   try {
     return {ok: await bridge.invoke(command, args)};
@@ -23,6 +21,14 @@ const attempt = async (command, args) => {
     return {error: error};
   }
 };
+</script>
+"""
+
+# Three files: one in three pieces, one in a nested folder, and one with a full 262144-byte piece.
+EXPORT_PAGE = ATTEMPT_JS + """
+<script>
+const pattern = (n, seed) => Array.from({length: n}, (_, i) => (i * 31 + seed) % 256);
+const utf8 = (text) => Array.from(new TextEncoder().encode(text));
 (async () => {
   const id = 'EXPORT_ID', title = EXPORT_TITLE;
   const steps = [];
@@ -47,16 +53,8 @@ const attempt = async (command, args) => {
 </script>
 """
 
-ARGUMENT_ERRORS_PAGE = """
+ARGUMENT_ERRORS_PAGE = ATTEMPT_JS + """
 <script>
-const bridge = window.__ORVANTO_BRIDGE__;
-const attempt = async (command, args) => {
-  try {
-    return {ok: await bridge.invoke(command, args)};
-  } catch (error) {
-    return {error: error};
-  }
-};
 (async () => {
   const id = 'aaaaaaaaaaaa';
   const steps = [await attempt('begin_report_export', {id, title: 'ошибки'})];
