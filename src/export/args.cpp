@@ -276,6 +276,9 @@ error_code rest_of_object(const Walk& walk, std::string& rest) {
 }
 
 Status decode(std::string_view command, std::string_view json, Walk& walk) {
+  // simdjson reads a top-level scalar together with the white space after it and then refuses it ("null " as a
+  // broken atom, "true" and 60 spaces as mistyped); that white space means nothing, so it goes first.
+  json = json.substr(0, json.find_last_not_of(" \t\n\r") + 1);
   simdjson::padded_string whole(json);
   error_code error = walk_text(whole, walk);
   simdjson::padded_string part;  // holds the text that `resume_at` points into

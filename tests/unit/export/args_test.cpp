@@ -115,6 +115,19 @@ TEST(PieceArgs, InvalidJsonNamesTheFirstKey) {
   }
 }
 
+TEST(PieceArgs, TopLevelScalarFollowedByWhiteSpaceHasNoKeys) {
+  const std::string cases[] = {
+      "null ",                          // refused as a broken atom
+      "true" + std::string(60, ' '),    // refused as mistyped
+      "1.5" + std::string(2000, '\n'),  // refused as a broken number
+  };
+  for (const auto& json : cases) {
+    SCOPED_TRACE(json);
+    EXPECT_EQ(piece_error(json),
+              "invalid args `id` for command `write_report_piece`: command write_report_piece missing required key id");
+  }
+}
+
 TEST(PieceArgs, FindsEveryKeyAroundAPlainByteArray) {
   struct Case {
     std::string_view json;
