@@ -25,13 +25,23 @@ BrowserLauncher& browser_launcher() {
 }
 
 // The URL's scheme in lower case, or none when the text has no scheme or holds a NUL byte (C APIs and process
-// arguments would cut it short and read another URL).
+// arguments would cut it short and read another URL). A scheme is a letter, then letters, digits, "+", "-" and
+// ".", then ":". Read here rather than by g_uri_peek_scheme, which interns every scheme that it sees for the rest
+// of the run: a page could grow the process without end by navigating to ever new schemes.
 std::optional<std::string> scheme_of(std::string_view url) {
   if (url.find('\0') != std::string_view::npos) return std::nullopt;
-  std::string text(url);
-  const char* scheme = g_uri_peek_scheme(text.c_str());  // interned by GLib, lower case
-  if (scheme == nullptr) return std::nullopt;
-  return std::string(scheme);
+  auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (url.empty() || !is_alpha(url.front())) return std::nullopt;
+  size_t end = 1;
+  while (end < url.size() && (is_alpha(url[end]) || (url[end] >= '0' && url[end] <= '9') || url[end] == '+' ||
+                              url[end] == '-' || url[end] == '.'))
+    ++end;
+  if (end == url.size() || url[end] != ':') return std::nullopt;
+  std::string scheme(url.substr(0, end));
+  for (char& c : scheme) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return scheme;
 }
 
 bool is_web_scheme(std::string_view scheme) {

@@ -1,5 +1,6 @@
 #include "shell/navigation.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,6 +85,13 @@ TEST(DecideNavigation, AllowsEveryOtherSchemeAndDeniesTextsWithoutOne) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(decide_navigation(c.url, "studio.orvanto.app"), c.verdict);
   }
+}
+
+TEST(DecideNavigation, KeepsNoSchemeForTheRestOfTheRun) {
+  // GLib's interned strings are never freed: a page that navigates to ever new schemes must not grow the process.
+  const std::string scheme = "x-never-seen-before";
+  EXPECT_EQ(decide_navigation(scheme + ":page", "studio.orvanto.app"), Verdict::Allow);
+  EXPECT_EQ(g_quark_try_string(scheme.c_str()), 0u);
 }
 
 TEST(DecideNavigation, MatchesAnAddressLiteralStudioHost) {
