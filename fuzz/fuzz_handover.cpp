@@ -1,0 +1,92 @@
+// The hand-over message between two copies of the program. The first input byte chooses the mode:
+//  - even: the rest is a message as it arrives from the socket. Decoding drops nothing: joining the fields
+//    again gives back the message.
+//  - odd: the rest is cut into a working directory and arguments. Encoding makes every field valid UTF-8
+//    without NUL (and leaves fields that already are unchanged), and decoding the message gives back exactly
+//    those fields. The one exception is a single empty argument: its message is that of no argument at all.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/single_instance.h"
+#include "property.h"
+
+namespace orvanto::fuzz {
+namespace {
+
+using platform::Handover;
+
+constexpr std::string_view FIELD_SEPARATOR{"\0\0", 2};
+
+std::string joined(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) text.push_back('\0');
+    text += arguments[i];
+  }
+  return text;
+}
+
+void check_decode_keeps_everything(std::string_view message) {
+  Handover handover = platform::decode_handover(message);
+  std::string again = joined(handover.arguments);
+  if (message.find(FIELD_SEPARATOR) != std::string_view::npos) {
+    again = handover.working_directory + std::string(FIELD_SEPARATOR) + again;
+  } else if (!handover.working_directory.empty()) {
+    property_failed("a working directory without a separator: " + printable(message));
+  }
+  if (again != message) property_failed("decoding lost part of " + printable(message));
+  for (const auto& argument : handover.arguments) {
+    if (argument.find('\0') != std::string::npos) property_failed("an argument holds NUL: " + printable(message));
+  }
+}
+
+// A field as encoding must leave it: valid UTF-8 without NUL, unchanged when it already was.
+std::string valid_field(std::string_view field) {
+  std::string valid = platform::make_valid_utf8(field);
+  if (!is_valid_utf8(valid) || valid.find('\0') != std::string::npos) {
+    property_failed("not made valid UTF-8 without NUL: " + printable(field) + " gave " + printable(valid));
+  }
+  if (is_valid_utf8(field) && field.find('\0') == std::string_view::npos && valid != field) {
+    property_failed("valid UTF-8 was changed: " + printable(field) + " gave " + printable(valid));
+  }
+  // One replacement character (three bytes) per byte at most.
+  if (valid.size() > 3 * field.size()) property_failed("grew too much: " + printable(field));
+  return valid;
+}
+
+void check_round_trip(FuzzedDataProvider& input) {
+  std::string directory = input.ConsumeRandomLengthString(4096);
+  std::vector<std::string> arguments;
+  while (input.remaining_bytes() > 0 && arguments.size() < 64)
+    arguments.push_back(input.ConsumeRandomLengthString(4096));
+
+  Handover expected{.working_directory = valid_field(directory), .arguments = {}};
+  for (const auto& argument : arguments)
+    expected.arguments.push_back(valid_field(argument));
+  if (expected.arguments.size() == 1 && expected.arguments.front().empty()) expected.arguments.clear();
+
+  std::string message = platform::encode_handover(directory, arguments);
+  if (platform::decode_handover(message) != expected) {
+    property_failed("the hand-over did not survive its message: " + printable(message));
+  }
+}
+
+}  // namespace
+}  // namespace orvanto::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  using namespace orvanto::fuzz;
+  if (size == 0) return 0;
+  if ((data[0] & 1) == 0) {
+    check_decode_keeps_everything(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  } else {
+    FuzzedDataProvider input(data + 1, size - 1);
+    check_round_trip(input);
+  }
+  return 0;
+}
