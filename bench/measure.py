@@ -1,0 +1,714 @@
+"""Runs the side-by-side measurements of `bench/run` and prints one table.
+
+Every subject of a row is measured in the same run, in alternating order (run i starts at subject i mod k), so
+that all of them see the same background noise. Times of page events are taken by this process: it stamps the
+launch with CLOCK_MONOTONIC right before it spawns a program, and the local studio stamps each mark that the page
+posts with the same clock when the request arrives.
+
+Called by bench/run, which builds the programs and holds the end-to-end lock; see there for the options.
+"""
+
+import argparse
+import base64
+import glob
+import hashlib
+import http.server
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import socket
+import ssl
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PIECE_SIZE = 262144
+PIECE_COUNT = 256  # 64 MiB in all
+EXPORT_BYTES = PIECE_SIZE * PIECE_COUNT
+# Time left to the engines after the first frame before their memory is read: long enough for the loads that
+# follow a first paint (fonts, caches) to settle, the same for every subject.
+SETTLE_SECONDS = 2.0
+MB = 1_000_000
+
+
+# ----------------------------------------------------------------------------------------------------------------
+# The pages.
+
+STUDIO_STYLE = """
+body { margin: 0; font: 15px/1.4 sans-serif; background: #f4f5f7; color: #1d2330; }
+header { display: flex; align-items: center; gap: 16px; padding: 12px 24px; background: #1d2330; color: #fff; }
+main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr)); gap: 16px; padding: 24px; }
+.card { background: #fff; border-radius: 10px; padding: 16px; box-shadow: 0 1px 3px rgba(0, 0, 0, .15); }
+.card h2 { margin: 0 0 8px; font-size: 16px; }
+.bar { height: 6px; border-radius: 3px; background: linear-gradient(90deg, #4f7cff, #9b5cff); }
+"""
+
+# Posts one mark to the studio; `keepalive` lets it leave even while the page is busy.
+MARK_SCRIPT = """
+<script>
+const RUN = 'RUN_ID';
+const mark = (kind, extra) => fetch('/mark', {method: 'POST', keepalive: true,
+                                              body: JSON.stringify(Object.assign({run: RUN, kind}, extra || {}))});
+</script>
+"""
+
+STARTUP_SCRIPT = """
+<script>
+addEventListener('load', () => {
+  mark('load');
+  requestAnimationFrame(() => requestAnimationFrame(() => mark('paint')));
+});
+</script>
+"""
+
+# Writes a 64 MiB report in 262144-byte pieces, each a `bytes` array, and reports the time of the whole export
+# (begin, every piece, commit). Inside the program it goes through the shell's bridge; in the bare program through
+# the page-world handler "plain", which gets JSON.stringify(args) of each piece (and has no begin or commit).
+EXPORT_SCRIPT = """
+<script>
+const PIECE = PIECE_SIZE, COUNT = PIECE_COUNT;
+const bridge = window.__ORVANTO_BRIDGE__;
+const plain = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.plain;
+const invoke = bridge ? bridge.invoke
+    : (command, args) => command === 'write_report_piece' ? plain.postMessage(JSON.stringify(args))
+                                                          : Promise.resolve(null);
+addEventListener('load', () => setTimeout(async () => {
+  const bytes = new Array(PIECE);
+  for (let i = 0; i < PIECE; i++) bytes[i] = (i * 31 + 7) & 255;
+  const id = '0123456789abcdef', file = 'report.bin';
+  try {
+    const start = performance.now();
+    await invoke('begin_report_export', {id, title: 'bench'});
+    for (let k = 0; k < COUNT; k++) await invoke('write_report_piece', {id, file, bytes, first: k === 0});
+    await invoke('finish_report_export', {id, cancel: false});
+    mark('export', {ms: performance.now() - start});
+  } catch (error) {
+    mark('export', {error: String(error)});
+  }
+}, 100));
+</script>
+"""
+
+
+def studio_page(run_id, kind):
+    cards = "\n".join(
+        f'<section class="card"><h2>Агент {i}</h2><p>Комната {i % 7}, задача {i * 13 % 97}.</p>'
+        f'<div class="bar" style="width:{20 + i * 7 % 80}%"></div></section>' for i in range(48))
+    script = STARTUP_SCRIPT if kind == "startup" else EXPORT_SCRIPT.replace("PIECE_SIZE", str(PIECE_SIZE)).replace(
+        "PIECE_COUNT", str(PIECE_COUNT))
+    return ("<!doctype html><html lang=ru><meta charset=utf-8><title>Orvanto Studio bench</title>"
+            f"<style>{STUDIO_STYLE}</style>{MARK_SCRIPT.replace('RUN_ID', run_id)}{script}"
+            f"<header><b>Orvanto Studio</b><span>живой офис</span></header><main>{cards}</main></html>")
+
+
+# ----------------------------------------------------------------------------------------------------------------
+# The display and the studio.
+
+class Display:
+    """An Xvfb server on a free display number."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.xvfb.kill()
+            self.xvfb.wait()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def stop(self):
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(5)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+            self.xvfb.wait()
+
+
+class Studio:
+    """The local HTTPS bench studio: serves the current page at /my-studio/ and stamps the marks it receives."""
+
+    def __init__(self, port, cert, key):
+        self.page = ""
+        self.marks = []
+        self.lock = threading.Condition()
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        studio = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                if self.path.split("?", 1)[0] == "/my-studio/":
+                    with studio.lock:
+                        body = studio.page.encode("utf-8")
+                    self.answer(200, "text/html; charset=utf-8", body)
+                else:
+                    self.answer(404, "text/plain", b"not found")
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                arrived = time.monotonic_ns()
+                if self.path == "/mark":
+                    try:
+                        mark = json.loads(body)
+                    except ValueError:
+                        mark = None
+                    if isinstance(mark, dict):
+                        with studio.lock:
+                            studio.marks.append((arrived, mark))
+                            studio.lock.notify_all()
+                self.answer(204, "text/plain", b"")
+
+            def answer(self, status, content_type, body):
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+        class Server(http.server.ThreadingHTTPServer):
+            address_family = socket.AF_INET6
+            daemon_threads = True
+
+            def server_bind(self):
+                self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+                super().server_bind()
+
+            def get_request(self):
+                connection, address = super().get_request()
+                return context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+
+            def handle_error(self, request, client_address):
+                pass  # a stopped engine aborts its connections
+
+        self.server = Server(("::", port), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def serve(self, page):
+        with self.lock:
+            self.page = page
+            self.marks.clear()
+
+    def wait_mark(self, run_id, kind, timeout):
+        """Returns (arrival ns, mark) of the first mark of that kind from run `run_id`, or None."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                for arrived, mark in self.marks:
+                    if mark.get("run") == run_id and mark.get("kind") == kind:
+                        return arrived, mark
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.lock.wait(left)
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def make_certificate(cert, key):
+    os.makedirs(os.path.dirname(cert), exist_ok=True)
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=localhost",
+         "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1"],
+        check=True, capture_output=True)
+
+
+def spki_hash(cert):
+    """The Base64 SHA-256 of the certificate's public key, as Chromium's --ignore-certificate-errors-spki-list wants."""
+    public = subprocess.run(["openssl", "x509", "-in", cert, "-pubkey", "-noout"], check=True, capture_output=True)
+    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=public.stdout, check=True,
+                         capture_output=True)
+    return base64.b64encode(hashlib.sha256(der.stdout).digest()).decode("ascii")
+
+
+# ----------------------------------------------------------------------------------------------------------------
+# Processes.
+
+def has_gpu_render_node():
+    return bool(glob.glob("/dev/dri/renderD*"))
+
+
+def session_pids(leader):
+    """Every process of the session that `leader` started (the engines' helper processes included)."""
+    pids = []
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat, encoding="utf-8", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == leader:  # fields after the name: state, ppid, pgrp, session
+            pids.append(int(stat.split("/")[2]))
+    return pids
+
+
+def tree_memory(leader):
+    """(Pss, Rss) in bytes, summed over the session of `leader`."""
+    pss = rss = 0
+    for pid in session_pids(leader):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup", encoding="utf-8") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1]) * 1024
+                    elif line.startswith("Rss:"):
+                        rss += int(line.split()[1]) * 1024
+        except OSError:
+            continue
+    return pss, rss
+
+
+def stop_session(process):
+    """Ends a program politely, then whatever of its session is left."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+    deadline = time.monotonic() + 5
+    while True:
+        left = session_pids(process.pid)
+        if not left:
+            break
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL if time.monotonic() > deadline - 3 else signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+
+
+class Bench:
+    def __init__(self, args, display, studio, scratch):
+        self.args = args
+        self.display = display
+        self.studio = studio
+        self.scratch = scratch
+        self.url = f"https://localhost:{args.port}/my-studio/"
+        self.spki = spki_hash(args.cert)
+        self.counter = 0
+
+    def environment(self, home, extra=None):
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("XDG_", "WAYLAND_", "DBUS_SESSION", "LD_", "WEBKIT_"))}
+        env.update({
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_RUNTIME_DIR": os.path.join(home, ".run"),
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+            "DISPLAY": self.display.name,
+        })
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env.update(extra or {})
+        return env
+
+    def command(self, subject, home):
+        """The command line of one subject.
+
+        "program"; "bare" (the engine's floor, with the program's renderer policy), "bare-default" (the engine's
+        own defaults), "bare-json" and "bare-null" (the plain bridges, with the program's renderer policy);
+        "chromium".
+        """
+        bare = [self.args.bare, f"--url={self.url}", "--size=1440x900", f"--trusted-cert={self.args.cert}",
+                "--trusted-host=localhost"]
+        like_program = bare + ([] if has_gpu_render_node() else ["--hardware-acceleration=never"])
+        if subject == "program":
+            return [self.args.program]
+        if subject == "bare":
+            return like_program
+        if subject == "bare-default":
+            return bare
+        if subject == "bare-json":
+            return like_program + ["--bridge=json", f"--out-dir={home}"]
+        if subject == "bare-null":
+            return like_program + ["--bridge=null"]
+        if subject == "chromium":
+            command = [self.args.chromium, f"--app={self.url}", f"--user-data-dir={os.path.join(home, 'chromium')}",
+                       "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                       "--disable-component-update", "--disable-sync", "--password-store=basic",
+                       f"--ignore-certificate-errors-spki-list={self.spki}", "--window-size=1440,900"]
+            if os.geteuid() == 0:
+                command.append("--no-sandbox")  # the sandbox refuses to run as root
+            return command
+        raise ValueError(subject)
+
+    def launch(self, subject, kind, extra_env=None):
+        """Starts one subject on a fresh page and home; returns (run id, process, launch ns, home)."""
+        self.counter += 1
+        run_id = f"{self.counter}-{random.randrange(1 << 30):x}"
+        home = tempfile.mkdtemp(prefix="home-", dir=self.scratch)
+        self.studio.serve(studio_page(run_id, kind))
+        command = self.command(subject.split(":")[0], home)
+        env = self.environment(home, extra_env)
+        launched = time.monotonic_ns()
+        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        return run_id, process, launched, home
+
+    def startup_run(self, subject, extra_env):
+        """One launch: (load ms, paint ms, Pss, Rss) or None when the page did not report."""
+        run_id, process, launched, home = self.launch(subject, "startup", extra_env)
+        try:
+            load = self.studio.wait_mark(run_id, "load", 60)
+            paint = self.studio.wait_mark(run_id, "paint", 30) if load else None
+            if load is None or paint is None:
+                return None
+            time.sleep(SETTLE_SECONDS)
+            pss, rss = tree_memory(process.pid)
+            return (load[0] - launched) / 1e6, (paint[0] - launched) / 1e6, pss, rss
+        finally:
+            stop_session(process)
+            shutil.rmtree(home, ignore_errors=True)
+
+    def export_run(self, subject):
+        """One whole export: payload MB/s, or None with a reason printed."""
+        run_id, process, _, home = self.launch(subject, "export")
+        try:
+            done = self.studio.wait_mark(run_id, "export", 300)
+            if done is None or "ms" not in done[1]:
+                print(f"  {subject}: export failed: {done[1] if done else 'no answer'}", file=sys.stderr)
+                return None
+            if subject == "program":
+                written = glob.glob(os.path.join(home, "Desktop", "Orvanto Studio", "*", "report.bin"))
+            elif subject == "bare-json":
+                written = [os.path.join(home, "report.bin")]
+            else:
+                written = None
+            if written is not None and (len(written) != 1 or os.path.getsize(written[0]) != EXPORT_BYTES):
+                print(f"  {subject}: the report on disk is not {EXPORT_BYTES} bytes", file=sys.stderr)
+                return None
+            return EXPORT_BYTES / MB / (done[1]["ms"] / 1000)
+        finally:
+            stop_session(process)
+            shutil.rmtree(home, ignore_errors=True)
+
+
+def alternate(subjects, runs, measure):
+    """Runs `measure(subject)` `runs` times per subject, rotating the order; returns {subject: [results]}."""
+    results = {subject: [] for subject in subjects}
+    for i in range(runs):
+        for j in range(len(subjects)):
+            subject = subjects[(i + j) % len(subjects)]
+            value = measure(subject)
+            if value is not None:
+                results[subject].append(value)
+    return results
+
+
+# ----------------------------------------------------------------------------------------------------------------
+# Native measurements.
+
+def google_benchmark(binary, runs, name_filter=None):
+    """{benchmark name: [per-iteration real time in ms, one per repetition]}."""
+    command = [binary, "--benchmark_format=json", f"--benchmark_repetitions={runs}"]
+    if name_filter:
+        command.append(f"--benchmark_filter={name_filter}")
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    results = {}
+    for entry in json.loads(output)["benchmarks"]:
+        if entry.get("run_type") != "iteration":
+            continue
+        if entry.get("error_occurred"):
+            raise RuntimeError(f"{entry['name']}: {entry.get('error_message')}")
+        results.setdefault(entry["run_name"], []).append(entry["real_time"] * scale[entry["time_unit"]])
+    return results
+
+
+def time_to_main(binary, clock_library, env):
+    """Milliseconds from spawning `binary` until it reaches main() (where the preloaded clock ends it)."""
+    with tempfile.NamedTemporaryFile(prefix="main-clock-", delete=False) as f:
+        path = f.name
+    try:
+        run_env = {**env, "LD_PRELOAD": clock_library, "ORVANTO_MAIN_CLOCK_FILE": path}
+        launched = time.monotonic_ns()
+        subprocess.run([binary], env=run_env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(path, encoding="ascii") as clock:
+            reached = int(clock.read())
+        return (reached - launched) / 1e6
+    finally:
+        os.unlink(path)
+
+
+def hyperfine_to_main(binaries, clock_library, env, runs, scratch):
+    """{subject: [ms]} from hyperfine: each program run until the preloaded clock ends it at main()."""
+    if shutil.which("hyperfine") is None:
+        return {}
+    out = os.path.join(scratch, "hyperfine.json")
+    commands = [f"env LD_PRELOAD={clock_library} {binary}" for binary in binaries.values()]
+    subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs", str(runs), "--export-json", out,
+                    *commands], env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out, encoding="utf-8") as f:
+        results = json.load(f)["results"]
+    return {s: [t * 1000 for t in r["times"]] for s, r in zip(binaries, results)}
+
+
+def loader_statistics(binary, clock_library, env):
+    """The dynamic loader's own account (LD_DEBUG=statistics): startup cycles and relocations."""
+    run_env = {**env, "LD_PRELOAD": clock_library, "LD_DEBUG": "statistics"}
+    text = subprocess.run([binary], env=run_env, capture_output=True, text=True).stderr
+    cycles = re.search(r"total startup time in dynamic loader:\s*(\d+) cycles", text)
+    relocations = re.search(r"number of relocations:\s*(\d+)", text)
+    return int(cycles.group(1)) if cycles else None, int(relocations.group(1)) if relocations else None
+
+
+def needed_libraries(binary):
+    """The shared libraries that the dynamic loader maps for `binary`, by file name."""
+    output = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    return {line.split()[0] for line in output.splitlines() if "=>" in line}
+
+
+def stripped_size(binary, scratch):
+    copy = os.path.join(scratch, "stripped")
+    subprocess.run(["strip", "-o", copy, binary], check=True)
+    size = os.path.getsize(copy)
+    os.unlink(copy)
+    return size
+
+
+# ----------------------------------------------------------------------------------------------------------------
+# The table.
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, measure, subject, values, unit, fmt, ratio="", goal="", verdict=""):
+        if values:
+            cell = fmt.format(statistics.median(values))
+            spread = f"{fmt.format(min(values))}–{fmt.format(max(values))}" if len(values) > 1 else ""
+            count = str(len(values))
+        else:
+            cell, spread, count = "failed", "", "0"
+        self.rows.append([measure, subject, f"{cell} {unit}".strip(), spread, count, ratio, goal, verdict])
+
+    def note(self, measure, subject, text, ratio="", goal="", verdict=""):
+        """A row with one free text in place of median, spread and count."""
+        self.rows.append([measure, subject, text, None, None, ratio, goal, verdict])
+
+    def print(self):
+        header = ["measure", "subject", "median", "min–max", "n", "ratio", "goal", "result"]
+        measured = [row for row in self.rows if row[3] is not None] + [header]
+        widths = [max(len(str(row[i])) for row in measured) for i in range(len(header))]
+        for i in (0, 1):
+            widths[i] = max(len(str(row[i])) for row in self.rows + [header])
+        line = "  ".join("-" * w for w in widths)
+        print(line)
+        print("  ".join(h.ljust(w) for h, w in zip(header, widths)).rstrip())
+        print(line)
+        previous = None
+        for row in self.rows:
+            shown = list(row)
+            if row[0] == previous:
+                shown[0] = ""
+            previous = row[0]
+            if row[3] is None:  # a note: its text spans median to n; ratio, goal and result as usual
+                text = str(row[2])
+                span = sum(widths[2:5]) + 4
+                cells = [str(shown[0]).ljust(widths[0]), str(shown[1]).ljust(widths[1])]
+                if any(row[5:]):
+                    cells.append(text.ljust(span))
+                    cells += [str(c).ljust(w) for c, w in zip(row[5:], widths[5:])]
+                else:
+                    cells.append(text)
+                print("  ".join(cells).rstrip())
+            else:
+                print("  ".join(str(c).ljust(w) for c, w in zip(shown, widths)).rstrip())
+        print(line)
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def verdict(ok):
+    return "PASS" if ok else "MISS"
+
+
+def ratio_text(a, b, name):
+    if not a or not b:
+        return "", None
+    r = median(a) / median(b)
+    return f"{r:.2f}× {name}", r
+
+
+# ----------------------------------------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--no-renderer", action="store_true", help="skip the renderer comparison rows")
+    args = parser.parse_args()
+    if args.runs < 5:
+        parser.error("--runs must be at least 5")
+    args.program = os.path.join(args.build, "orvanto-studio")
+    args.bare = os.path.join(args.build, "bench", "bare_webview")
+    clock_library = os.path.join(args.build, "bench", "libbench_main_clock.so")
+
+    scratch = tempfile.mkdtemp(prefix="orvanto-bench-")
+    key = os.path.join(os.path.dirname(args.cert), "key.pem")
+    make_certificate(args.cert, key)
+    display = Display()
+    studio = Studio(args.port, args.cert, key)
+    table = Table()
+    try:
+        bench = Bench(args, display, studio, scratch)
+        n = args.runs
+
+        # Start-up and memory: one launch gives the load mark, the paint mark and the tree's memory. The program
+        # picks the engine's non-accelerated policy where no GPU render node exists; "bare" follows the same rule,
+        # so that the goals compare like with like, and the engine's defaults are shown beside it.
+        print(f"start-up and memory: {n} launches each ...", file=sys.stderr)
+        policy = "engine default" if has_gpu_render_node() else "acceleration NEVER: no render node"
+        subjects = ["program", "bare", "chromium", "bare-default"]
+        renderer = {} if args.no_renderer else {"bare-default:nodmabuf": {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}}
+        all_subjects = subjects + list(renderer)
+        runs = alternate(all_subjects, n, lambda s: bench.startup_run(s, renderer.get(s)))
+        column = lambda subject, i: [r[i] for r in runs[subject]]
+        names = {"program": "orvanto-studio", "bare": f"bare WebKitGTK ({policy})", "chromium": "Chromium --app",
+                 "bare-default": "bare WebKitGTK (engine defaults)",
+                 "bare-default:nodmabuf": "bare, WEBKIT_DISABLE_DMABUF_RENDERER=1"}
+
+        for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
+            text, r = ratio_text(column("program", index), column("bare", index), "bare")
+            table.add(label, names["program"], column("program", index), "ms", "{:.0f}", text, "≤ 1.05× bare",
+                      verdict(r is not None and r <= 1.05))
+            for s in ("bare", "bare-default", "chromium"):
+                text, _ = ratio_text(column(s, index), column("bare", index), "bare") if s != "bare" else ("", None)
+                table.add(label, names[s], column(s, index), "ms", "{:.0f}", text)
+
+        pss = {s: [v / 2**20 for v in column(s, 2)] for s in all_subjects}
+        rss = {s: [v / 2**20 for v in column(s, 3)] for s in all_subjects}
+        text, r_bare = ratio_text(pss["program"], pss["bare"], "bare")
+        text_c, r_chromium = ratio_text(pss["program"], pss["chromium"], "Chromium")
+        table.add("memory, whole tree (Pss)", names["program"], pss["program"], "MiB", "{:.1f}", text,
+                  "≤ 1.03× bare", verdict(r_bare is not None and r_bare <= 1.03))
+        table.note("memory, whole tree (Pss)", "", "", text_c, "≤ 0.60× Chromium",
+                   verdict(r_chromium is not None and r_chromium <= 0.60))
+        for s in ("bare", "bare-default", "chromium"):
+            text, _ = ratio_text(pss[s], pss["bare"], "bare") if s != "bare" else ("", None)
+            table.add("memory, whole tree (Pss)", names[s], pss[s], "MiB", "{:.1f}", text)
+        for s in ("program", "bare", "bare-default", "chromium"):
+            text, _ = ratio_text(rss[s], rss["bare"], "bare") if s != "bare" else ("", None)
+            table.add("memory, whole tree (Rss)", names[s], rss[s], "MiB", "{:.1f}", text)
+
+        # The renderer: the engine's defaults beside its cheaper choices on this machine.
+        if not args.no_renderer:
+            others = (("bare-default:nodmabuf", names["bare-default:nodmabuf"]),
+                      ("bare", "bare, hardware acceleration NEVER" if not has_gpu_render_node() else names["bare"]))
+            for index, label in ((0, "renderer: load event"), (1, "renderer: first paint"), (2, "renderer: Pss")):
+                unit, fmt, scale = ("MiB", "{:.1f}", 2**-20) if index == 2 else ("ms", "{:.0f}", 1)
+                base = [v * scale for v in column("bare-default", index)]
+                table.add(label, "bare, engine default (DMA-BUF renderer)", base, unit, fmt)
+                for s, name in others:
+                    values = [v * scale for v in column(s, index)]
+                    text, _ = ratio_text(values, base, "default")
+                    table.add(label, name, values, unit, fmt, text)
+
+        # The whole export through each bridge.
+        print(f"export: {n} runs each ...", file=sys.stderr)
+        exports = alternate(["program", "bare-json", "bare-null"], n, bench.export_run)
+        text, r = ratio_text(exports["program"], exports["bare-json"], "JSON+simdjson")
+        table.add("export 64 MiB, payload", "orvanto-studio (bridge, Base64)", exports["program"], "MB/s", "{:.1f}",
+                  text, "≥ 1.6× JSON+simdjson", verdict(r is not None and r >= 1.6))
+        table.add("export 64 MiB, payload", "bare, JSON string + simdjson", exports["bare-json"], "MB/s", "{:.1f}")
+        text, _ = ratio_text(exports["program"], exports["bare-null"], "null bridge")
+        table.add("export 64 MiB, payload", "bare, JSON string to a null handler", exports["bare-null"], "MB/s",
+                  "{:.1f}", "")
+        table.rows[-1][5] = f"program: {text}" if text else ""
+
+        # The native handler per full piece (Google Benchmark).
+        print("native handler and manifest (Google Benchmark) ...", file=sys.stderr)
+        pieces = google_benchmark(os.path.join(args.build, "bench", "bench_export_handler"), n)
+        label = "native handler, one 262144-byte piece"
+        base64_times = pieces.get("BM_HandlerBase64", [])
+        text, _ = ratio_text(base64_times, pieces.get("BM_PlainWrite", []), "write()")
+        table.add(label, "handler, Base64 bytes (the bridge's path)", base64_times, "ms", "{:.3f}", text, "≤ 2 ms",
+                  verdict(bool(base64_times) and median(base64_times) <= 2.0))
+        array_times = pieces.get("BM_HandlerJsonArray", [])
+        text, _ = ratio_text(array_times, pieces.get("BM_PlainWrite", []), "write()")
+        table.add(label, "handler, JSON array bytes", array_times, "ms", "{:.3f}", text, "≤ 2 ms",
+                  verdict(bool(array_times) and median(array_times) <= 2.0))
+        table.add(label, "decoding only, JSON array", pieces.get("BM_DecodeJsonArray", []), "ms", "{:.3f}")
+        table.add(label, "plain write() of the bytes", pieces.get("BM_PlainWrite", []), "ms", "{:.3f}")
+
+        manifest = google_benchmark(os.path.join(args.build, "bench", "bench_manifest"), n)
+        table.add("manifest build", "build_application_manifest",
+                  [ms * 1000 for ms in manifest.get("BM_BuildApplicationManifest", [])], "µs", "{:.1f}")
+
+        # Binary size.
+        for name, binary in (("orvanto-studio", args.program), ("bare_webview", args.bare)):
+            unstripped = os.path.getsize(binary)
+            table.note("binary size", name,
+                       f"{unstripped / 1024:.0f} KiB unstripped, {stripped_size(binary, scratch) / 1024:.0f} KiB "
+                       "stripped")
+
+        # Time before main().
+        print(f"time before main(): {3 * n} runs each ...", file=sys.stderr)
+        env = bench.environment(tempfile.mkdtemp(prefix="home-", dir=scratch))
+        binaries = {"program": args.program, "bare": args.bare}
+        before_main = alternate(list(binaries), 3 * n, lambda s: time_to_main(binaries[s], clock_library, env))
+        added = median(before_main["program"]) - median(before_main["bare"])
+        table.add("time to main()", names["program"], before_main["program"], "ms", "{:.2f}",
+                  f"+{added:.2f} ms vs bare", "≤ +5 ms", verdict(added <= 5.0))
+        table.add("time to main()", names["bare"], before_main["bare"], "ms", "{:.2f}")
+        hyperfine = hyperfine_to_main(binaries, clock_library, env, 3 * n, scratch)
+        for s in binaries:
+            table.add("time to main() (hyperfine)", names[s], hyperfine.get(s, []), "ms", "{:.2f}",
+                      "sequential runs: cross-check")
+        for s, binary in binaries.items():
+            stats = [loader_statistics(binary, clock_library, env) for _ in range(n)]
+            cycles = [c for c, _ in stats if c is not None]
+            relocations = [r for _, r in stats if r is not None]
+            text = (f"{median(cycles) / 1e6:.1f} M cycles, {int(median(relocations))} relocations"
+                    if cycles and relocations else "no statistics")
+            table.note("loader (LD_DEBUG=statistics)", names[s], text)
+        extra = sorted(needed_libraries(args.program) - needed_libraries(args.bare))
+        table.note("libraries beyond the bare", names["program"], ", ".join(extra) if extra else "none")
+    finally:
+        studio.stop()
+        display.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    print()
+    print(f"Orvanto Studio bench: {args.runs} runs per subject, alternating; {os.cpu_count()} CPUs, "
+          f"load average {os.getloadavg()[0]:.2f}")
+    table.print()
+
+
+if __name__ == "__main__":
+    main()
