@@ -77,6 +77,10 @@ class Display:
                     process.wait()
 
 
+# The content type under which Studio.redirect keeps a redirection among the pages.
+REDIRECT = "redirect"
+
+
 class Studio:
     """The local HTTPS test studio.
 
@@ -118,6 +122,12 @@ class Studio:
                     self.answer(404, "text/plain", b"not found")
                     return
                 content_type, body = page
+                if content_type == REDIRECT:
+                    self.send_response(302)
+                    self.send_header("Location", body)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 self.answer(200, content_type, body.encode("utf-8") if isinstance(body, str) else body)
 
             def do_POST(self):
@@ -175,6 +185,10 @@ class Studio:
             self.plain_server = PlainServer(("::", 0), self.handler)
             threading.Thread(target=self.plain_server.serve_forever, daemon=True).start()
         return self.plain_server.server_address[1]
+
+    def redirect(self, path, location):
+        """Answers requests for `path` with a redirection to `location`."""
+        self.page(path, location, REDIRECT)
 
     def open_gate(self, name):
         """Lets a page that waits in `gate(name)` (GATE_JS) go on."""
