@@ -245,6 +245,16 @@ def spki_hash(cert):
 # ----------------------------------------------------------------------------------------------------------------
 # Processes.
 
+def holds_export_bytes(path):
+    """Whether the file holds exactly what the export page sent: the same piece PIECE_COUNT times."""
+    piece = bytes((i * 31 + 7) & 255 for i in range(PIECE_SIZE))
+    with open(path, "rb") as f:
+        for _ in range(PIECE_COUNT):
+            if f.read(PIECE_SIZE) != piece:
+                return False
+        return f.read(1) == b""
+
+
 def has_gpu_render_node():
     return bool(glob.glob("/dev/dri/renderD*"))
 
@@ -382,6 +392,7 @@ class Bench:
             load = self.studio.wait_mark(run_id, "load", 60)
             paint = self.studio.wait_mark(run_id, "paint", 30) if load else None
             if load is None or paint is None:
+                print(f"  {subject}: the page did not report its {'paint' if load else 'load'}", file=sys.stderr)
                 return None
             time.sleep(SETTLE_SECONDS)
             pss, rss = tree_memory(process.pid)
@@ -404,8 +415,8 @@ class Bench:
                 written = [os.path.join(home, "report.bin")]
             else:
                 written = None
-            if written is not None and (len(written) != 1 or os.path.getsize(written[0]) != EXPORT_BYTES):
-                print(f"  {subject}: the report on disk is not {EXPORT_BYTES} bytes", file=sys.stderr)
+            if written is not None and (len(written) != 1 or not holds_export_bytes(written[0])):
+                print(f"  {subject}: the report on disk is not the page's {EXPORT_BYTES} bytes", file=sys.stderr)
                 return None
             return EXPORT_BYTES / MB / (done[1]["ms"] / 1000)
         finally:
@@ -683,22 +694,23 @@ def main():
         binaries = {"program": args.program, "bare": args.bare}
         before_main = alternate(list(binaries), 3 * n, lambda s: time_to_main(binaries[s], clock_library, env))
         added = median(before_main["program"]) - median(before_main["bare"])
-        table.add("time to main()", names["program"], before_main["program"], "ms", "{:.2f}",
-                  f"+{added:.2f} ms vs bare", "≤ +5 ms", verdict(added <= 5.0))
-        table.add("time to main()", names["bare"], before_main["bare"], "ms", "{:.2f}")
+        main_names = {"program": "orvanto-studio", "bare": "bare_webview"}
+        table.add("time to main()", main_names["program"], before_main["program"], "ms", "{:.2f}",
+                  f"{added:+.2f} ms vs bare", "≤ +5 ms", verdict(added <= 5.0))
+        table.add("time to main()", main_names["bare"], before_main["bare"], "ms", "{:.2f}")
         hyperfine = hyperfine_to_main(binaries, clock_library, env, 3 * n, scratch)
         for s in binaries:
-            table.add("time to main() (hyperfine)", names[s], hyperfine.get(s, []), "ms", "{:.2f}",
-                      "sequential runs: cross-check")
+            table.add("time to main(), hyperfine", main_names[s], hyperfine.get(s, []), "ms", "{:.2f}",
+                      "not alternating: cross-check")
         for s, binary in binaries.items():
             stats = [loader_statistics(binary, clock_library, env) for _ in range(n)]
             cycles = [c for c, _ in stats if c is not None]
             relocations = [r for _, r in stats if r is not None]
             text = (f"{median(cycles) / 1e6:.1f} M cycles, {int(median(relocations))} relocations"
                     if cycles and relocations else "no statistics")
-            table.note("loader (LD_DEBUG=statistics)", names[s], text)
+            table.note("loader (LD_DEBUG=statistics)", main_names[s], text)
         extra = sorted(needed_libraries(args.program) - needed_libraries(args.bare))
-        table.note("libraries beyond the bare", names["program"], ", ".join(extra) if extra else "none")
+        table.note("libraries beyond the bare", main_names["program"], ", ".join(extra) if extra else "none")
     finally:
         studio.stop()
         display.stop()
