@@ -291,6 +291,9 @@ class Program:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 pass
+        # The engine's network process writes website data out after the program has ended; give it time to
+        # finish before anything left is killed.
+        wait_until(lambda: not group_alive(self.process.pid), timeout=5)
         try:
             os.killpg(self.process.pid, signal.SIGKILL)
         except ProcessLookupError:
@@ -300,6 +303,17 @@ class Program:
         for stream in (self.process.stdout, self.process.stderr):
             if stream is not None:
                 stream.close()
+
+
+def group_alive(group):
+    """Whether any process of the process group is left."""
+    try:
+        os.killpg(group, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
 
 
 def process_status(pid):
