@@ -12,21 +12,21 @@ import argparse
 import base64
 import glob
 import hashlib
-import http.server
 import json
 import os
 import random
 import re
 import shutil
 import signal
-import socket
-import ssl
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from local_studio import LoopbackServer, QuietHandler, tls_context  # noqa: E402
 
 PIECE_SIZE = 262144
 PIECE_COUNT = 256  # 64 MiB in all
@@ -143,15 +143,10 @@ class Studio:
         self.page = ""
         self.marks = []
         self.lock = threading.Condition()
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
         studio = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
+        class Handler(QuietHandler):
             protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
 
             def do_GET(self):
                 if self.path.split("?", 1)[0] == "/my-studio/":
@@ -175,30 +170,7 @@ class Studio:
                             studio.lock.notify_all()
                 self.answer(204, "text/plain", b"")
 
-            def answer(self, status, content_type, body):
-                self.send_response(status)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
-
-        class Server(http.server.ThreadingHTTPServer):
-            address_family = socket.AF_INET6
-            daemon_threads = True
-
-            def server_bind(self):
-                self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
-                super().server_bind()
-
-            def get_request(self):
-                connection, address = super().get_request()
-                return context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
-
-            def handle_error(self, request, client_address):
-                pass  # a stopped engine aborts its connections
-
-        self.server = Server(("::", port), Handler)
+        self.server = LoopbackServer(port, Handler, tls_context(cert, key))
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 

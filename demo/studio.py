@@ -7,13 +7,12 @@ server then writes READY_FILE (if given), so that a script can wait for the page
 saves its report by itself first, for runs without a display.
 """
 
-import http.server
 import os
-import socket
-import ssl
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+from local_studio import LoopbackServer, QuietHandler, tls_context  # noqa: E402
 
 
 def main():
@@ -22,10 +21,7 @@ def main():
     port, cert, key = int(arguments[0]), arguments[1], arguments[2]
     ready_file = arguments[3] if len(arguments) > 3 else None
 
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
+    class Handler(QuietHandler):
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             if path in ("/my-studio/", "/my-studio/index.html"):
@@ -35,10 +31,7 @@ def main():
                     body = body.replace(b"<body>", b"<body data-autosave>", 1)
                 self.answer(200, "text/html; charset=utf-8", body)
             elif path == "/":
-                self.send_response(302)
-                self.send_header("Location", "/my-studio/")
-                self.send_header("Content-Length", "0")
-                self.end_headers()
+                self.answer(302, "text/plain", b"", headers=[("Location", "/my-studio/")])
             else:
                 self.answer(404, "text/plain; charset=utf-8", b"not found")
 
@@ -51,26 +44,7 @@ def main():
             print(f"studio: {self.path} {body}", flush=True)
             self.answer(204, "text/plain", b"")
 
-        def answer(self, status, content_type, body):
-            self.send_response(status)
-            self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", "no-store")
-            self.end_headers()
-            self.wfile.write(body)
-
-    class Server(http.server.ThreadingHTTPServer):
-        address_family = socket.AF_INET6
-        daemon_threads = True
-
-        def server_bind(self):
-            self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
-            super().server_bind()
-
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server = Server(("::", port), Handler)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server = LoopbackServer(port, Handler, tls_context(cert, key))
     print(f"studio: https://localhost:{port}/my-studio/", flush=True)
     try:
         server.serve_forever()

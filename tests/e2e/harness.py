@@ -4,20 +4,20 @@ Every process started here is stopped again when its owner stops: the display an
 class ends, the program (with its web processes) when the test ends.
 """
 
-import http.server
 import json
 import os
 import shutil
 import signal
-import socket
-import ssl
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 
 CONFIG = json.load(open(os.environ["ORVANTO_E2E_CONFIG"], encoding="utf-8"))
+sys.path.insert(0, os.path.join(CONFIG["source_dir"], "tools"))
+from local_studio import LoopbackServer, QuietHandler, tls_context  # noqa: E402
 HOST = CONFIG["host"]
 PORT = int(CONFIG["port"])
 BINARY = CONFIG["binary"]
@@ -102,15 +102,11 @@ class Studio:
             ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", CONFIG["cert"],
              "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
             check=True, capture_output=True)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(CONFIG["cert"], key)
+        context = tls_context(CONFIG["cert"], key)
         studio = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
+        class Handler(QuietHandler):
             protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
 
             def do_GET(self):
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
@@ -139,31 +135,8 @@ class Studio:
                         studio.lock.notify_all()
                 self.answer(204, "text/plain", b"")
 
-            def answer(self, status, content_type, body):
-                self.send_response(status)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
-
-        class Server(http.server.ThreadingHTTPServer):
-            address_family = socket.AF_INET6
-            daemon_threads = True
-
-            def server_bind(self):
-                self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
-                super().server_bind()
-
-            def get_request(self):
-                connection, address = super().get_request()
-                return context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
-
-            def handle_error(self, request, client_address):
-                pass  # aborted TLS connections of a stopped program are expected
-
         self.handler = Handler
-        self.server = Server(("::", PORT), Handler)
+        self.server = LoopbackServer(PORT, Handler, context)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
@@ -174,17 +147,9 @@ class Studio:
         `visits` show exactly what the window was allowed to load.
         """
         if self.plain_server is None:
-            class PlainServer(http.server.ThreadingHTTPServer):
-                address_family = socket.AF_INET6
-                daemon_threads = True
-
-                def server_bind(self):
-                    self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
-                    super().server_bind()
-
-            self.plain_server = PlainServer(("::", 0), self.handler)
+            self.plain_server = LoopbackServer(0, self.handler)
             threading.Thread(target=self.plain_server.serve_forever, daemon=True).start()
-        return self.plain_server.server_address[1]
+        return self.plain_server.port
 
     def redirect(self, path, location):
         """Answers requests for `path` with a redirection to `location`."""
