@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,19 +32,8 @@ std::vector<std::uint8_t> random_piece() {
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-    if (i + 1 < bytes.size()) group |= std::uint32_t{bytes[i + 1]} << 8;
-    if (i + 2 < bytes.size()) group |= bytes[i + 2];
-    out += ALPHABET[group >> 18];
-    out += ALPHABET[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? ALPHABET[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
-  }
-  return out;
+  g_autofree char* text = g_base64_encode(bytes.data(), bytes.size());
+  return text;
 }
 
 std::string array_args(const std::vector<std::uint8_t>& bytes) {

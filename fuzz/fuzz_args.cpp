@@ -9,6 +9,7 @@
 // reader, which parses the whole text independently of the on-demand walk: same success, same first bad key,
 // same values.
 
+#include <glib.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -287,18 +288,8 @@ void check_against_dom(const CommandSpec& command, std::string_view json, BytesE
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-    if (i + 1 < bytes.size()) group |= std::uint32_t{bytes[i + 1]} << 8;
-    if (i + 2 < bytes.size()) group |= bytes[i + 2];
-    out += ALPHABET[group >> 18];
-    out += ALPHABET[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? ALPHABET[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
-  }
-  return out;
+  g_autofree char* text = g_base64_encode(bytes.data(), bytes.size());
+  return text;
 }
 
 // A piece call whose `bytes` are `bytes`, laid out as `layout` says: the white space around the elements, where

@@ -1,5 +1,6 @@
 #include "export/args.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -161,18 +162,8 @@ TEST(PieceArgs, RefusesDeepNestingWithoutRecursingIntoIt) {
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-    if (i + 1 < bytes.size()) group |= std::uint32_t{bytes[i + 1]} << 8;
-    if (i + 2 < bytes.size()) group |= bytes[i + 2];
-    out += ALPHABET[group >> 18];
-    out += ALPHABET[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? ALPHABET[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
-  }
-  return out;
+  g_autofree char* text = g_base64_encode(bytes.data(), bytes.size());
+  return text;
 }
 
 TEST(PieceArgs, Base64FormGivesTheSameBytesAsTheArrayForm) {
