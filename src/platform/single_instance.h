@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
@@ -78,10 +79,11 @@ class SingleInstance {
   // Makes the check on `socket_path`. Connects; when a listener of the same user accepts, writes
   // `handover_message` and reports HandedOver. When there is no socket or nobody accepts on it, removes what
   // is left at the path, listens there and calls `on_handover` for every hand-over from a process of the same
-  // user. Every other failure, and a listener of another user, gives Unprotected. Never throws.
+  // user. Every other failure, and a listener of another user, gives Unprotected. Never throws. `user` is the
+  // user this copy acts for, its effective user; tests name another one to stand for somebody else's copy.
   static std::unique_ptr<SingleInstance> claim(const std::filesystem::path& socket_path,
                                                std::string_view handover_message, HandoverCallback on_handover,
-                                               ListenerLimits limits = {});
+                                               ListenerLimits limits = {}, uid_t user = ::geteuid());
 
   // Stops the listener: the thread ends after the connection in hand (if any) is abandoned, and the socket file
   // is removed when it is still the one that this object created.
@@ -100,6 +102,7 @@ class SingleInstance {
 
   Outcome m_outcome;
   std::string m_unprotected_reason;
+  uid_t m_user = 0;
   std::filesystem::path m_socket_path;
   HandoverCallback m_on_handover;
   ListenerLimits m_limits;

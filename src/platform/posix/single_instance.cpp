@@ -224,7 +224,7 @@ SingleInstance::SingleInstance(Outcome outcome, std::string unprotected_reason)
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::path& socket_path,
                                                       std::string_view handover_message, HandoverCallback on_handover,
-                                                      ListenerLimits limits) {
+                                                      ListenerLimits limits, uid_t user) {
   auto unprotected = [](std::string reason) {
     return std::unique_ptr<SingleInstance>(new SingleInstance(Outcome::Unprotected, std::move(reason)));
   };
@@ -238,7 +238,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
     // Anybody may create the socket under /tmp: only a copy of the same user is trusted with this launch.
     auto owner = peer_uid(client->get());
     if (!owner) return unprotected("cannot identify the running copy: " + owner.error());
-    if (*owner != ::geteuid()) return unprotected("the instance socket belongs to another user");
+    if (*owner != user) return unprotected("the instance socket belongs to another user");
     auto sent = send_all(client->get(), handover_message);
     if (!sent) return unprotected("cannot hand over to the running copy: " + sent.error());
     return std::unique_ptr<SingleInstance>(new SingleInstance(Outcome::HandedOver));
@@ -272,6 +272,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
   instance->m_socket_path = socket_path;
   instance->m_on_handover = std::move(on_handover);
   instance->m_limits = limits;
+  instance->m_user = user;
   instance->m_listener = std::move(*listener);
   if (bound_known) {
     instance->m_socket_device = bound.st_dev;
@@ -328,7 +329,7 @@ void SingleInstance::listen_loop() {
 // a message over the limit and a peer that misses the deadline are dropped without an activation.
 void SingleInstance::serve(int connection) {
   auto owner = peer_uid(connection);
-  if (!owner || *owner != ::geteuid()) return;
+  if (!owner || *owner != m_user) return;
 
   auto deadline = std::chrono::steady_clock::now() + m_limits.read_deadline;
   std::string message;

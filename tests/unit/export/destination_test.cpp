@@ -152,11 +152,11 @@ TEST_F(ExportDestination, KeepsALinkedHomeAsGiven) {
 
 TEST_F(ExportDestination, ReportsAFailedCreationWithTheSystemErrorText) {
   fs::create_directories(desktop());
-  ImmutableFolder frozen(desktop());
-  if (!frozen.active()) GTEST_SKIP() << "this file system has no immutable attribute";
+  DeniedFolder denied(desktop());
+  ASSERT_TRUE(denied.active()) << "no way to refuse changes in a folder here";
   auto result = resolve_export_destination(desktop(), "0123456789ab", "x");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "Operation not permitted (os error 1)");
+  EXPECT_EQ(result.error(), denied.error());
 }
 
 }  // namespace

@@ -313,12 +313,12 @@ TEST_F(ExportFiles, FailedCancelKeepsTheExportForARetry) {
   fs::path temp = start();
   ASSERT_TRUE(write("sub/a.txt", "x", PieceMode::Create).has_value());
   {
-    ImmutableFolder frozen(temp / "sub");
-    if (!frozen.active()) GTEST_SKIP() << "this file system has no immutable attribute";
-    EXPECT_EQ(outcome(cancel_export(m_exports, ID)), "Operation not permitted (os error 1)");
+    DeniedFolder denied(temp / "sub");
+    ASSERT_TRUE(denied.active()) << "no way to refuse changes in a folder here";
+    EXPECT_EQ(outcome(cancel_export(m_exports, ID)), denied.error());
     EXPECT_TRUE(pending());
     // The same refusal reaches a piece that needs a new file there.
-    EXPECT_EQ(outcome(write("sub/b.txt", "x", PieceMode::Create)), "Operation not permitted (os error 1)");
+    EXPECT_EQ(outcome(write("sub/b.txt", "x", PieceMode::Create)), denied.error());
   }
   ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
   EXPECT_FALSE(fs::exists(temp));

@@ -322,78 +322,57 @@ int run_as_nobody(F child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The other user is played by the `user` that a copy acts for: a copy that acts for someone else than this
+// process sees this process as a stranger, which needs no second account and no root.
+uid_t another_user() {
+  return ::geteuid() + 1;
+}
+
 TEST_F(SingleInstanceTest, IgnoresPeersOfAnotherUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   Recorder recorder;
-  auto first = claim(FIRST, recorder);
-  ASSERT_EQ(first->outcome(), Outcome::Listening);
-  ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(m_socket.c_str(), 0777), 0);  // As with a permissive umask.
+  // A listener that took the hand-over would wait up to this long for the end of the message.
+  ListenerLimits patient{.read_deadline = std::chrono::seconds(30)};
+  auto listener = SingleInstance::claim(m_socket, encode_handover(FIRST.working_directory, FIRST.arguments),
+                                        recorder.callback(), patient, another_user());
+  ASSERT_EQ(listener->outcome(), Outcome::Listening) << listener->unprotected_reason();
 
-  auto address = address_of(m_socket);
-  std::string message = encode_handover("/tmp", std::vector<std::string>{"intruder"});
-  int status = run_as_nobody([&] {
-    int fd = connect_raw(address);
-    if (fd < 0) return 1;
-    // The listener may already have closed the connection unread, which fails the write: not checked.
-    send_raw(fd, message);
-    ::close(fd);
-    return 0;
-  });
-  ASSERT_EQ(status, 0);  // Connected, and so queued before the next connection.
-
-  hand_over(LATER);
-  EXPECT_EQ(recorder.wait_for(1), std::vector{LATER});
+  int fd = connect_raw(address_of(m_socket));
+  ASSERT_GE(fd, 0);
+  // The message is sent but its end is not: only a listener that refuses the peer ends the connection now.
+  ASSERT_TRUE(send_raw(fd, encode_handover("/tmp", std::vector<std::string>{"intruder"})));
+  pollfd closed{.fd = fd, .events = POLLIN, .revents = 0};
+  EXPECT_EQ(::poll(&closed, 1, 10000), 1) << "the stranger's connection was not closed unread";
+  char byte = 0;
+  EXPECT_LE(::read(fd, &byte, 1), 0);  // end of stream, or a reset for the unread bytes
+  ::close(fd);
+  EXPECT_TRUE(recorder.wait_for(0).empty());
 }
 
 TEST_F(SingleInstanceTest, HandsNothingToAListenerOfAnotherUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0);
-  int ready[2];
-  int report[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(report), 0);
+  // The running copy's socket belongs to this process; the claimant acts for another user.
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
   auto address = address_of(m_socket);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
 
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // The other user's listener: takes one connection and reports how many bytes it carried.
-    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(100);
-    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(101);
-    if (::listen(listener, 4) != 0) ::_exit(102);
-    char go = 1;
-    if (::write(ready[1], &go, 1) != 1) ::_exit(103);
-    pollfd waiting{.fd = listener, .events = POLLIN, .revents = 0};
-    if (::poll(&waiting, 1, 20000) != 1) ::_exit(104);
-    int connection = ::accept(listener, nullptr, nullptr);
-    long total = 0;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
-      total += n;
-    if (::write(report[1], &total, sizeof total) != sizeof total) ::_exit(105);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(report[1]);
-  char go = 0;
-  ASSERT_EQ(::read(ready[0], &go, 1), 1);
-
-  Recorder recorder;
-  auto claimant = claim(LATER, recorder);
+  Recorder unused;
+  auto claimant = SingleInstance::claim(m_socket, encode_handover(LATER.working_directory, LATER.arguments),
+                                        unused.callback(), {}, another_user());
   EXPECT_EQ(claimant->outcome(), Outcome::Unprotected);
   EXPECT_NE(claimant->unprotected_reason().find("another user"), std::string::npos);
   claimant.reset();
 
-  long received = -1;
-  EXPECT_EQ(::read(report[0], &received, sizeof received), static_cast<ssize_t>(sizeof received));
-  EXPECT_EQ(received, 0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(fs::is_socket(m_socket));  // The other user's socket is left alone.
-  ::close(ready[0]);
-  ::close(report[0]);
+  int connection = ::accept(listener, nullptr, nullptr);  // the claimant's connection, queued already
+  ASSERT_GE(connection, 0);
+  long total = 0;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
+    total += n;
+  EXPECT_EQ(total, 0);
+  EXPECT_TRUE(fs::is_socket(m_socket));  // the other user's socket is left alone
+  ::close(connection);
+  ::close(listener);
 }
 
 TEST_F(SingleInstanceTest, RunsUnprotectedWhenTheSocketCannotBeReached) {
