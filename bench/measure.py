@@ -26,7 +26,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from local_studio import LoopbackServer, QuietHandler, tls_context  # noqa: E402
+from local_studio import LoopbackServer, QuietHandler, start_virtual_display, tls_context  # noqa: E402
 
 PIECE_SIZE = 262144
 PIECE_COUNT = 256  # 64 MiB in all
@@ -114,18 +114,7 @@ class Display:
     """An Xvfb server on a free display number."""
 
     def __init__(self):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.xvfb.kill()
-            self.xvfb.wait()
-            raise RuntimeError("Xvfb did not start")
-        self.name = f":{number}"
+        self.xvfb, self.name = start_virtual_display()
 
     def stop(self):
         self.xvfb.terminate()

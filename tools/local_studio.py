@@ -1,12 +1,14 @@
 """Pieces shared by the local studios (the demo, the end-to-end tests and the benchmarks): an HTTP server on
-every loopback address, with or without TLS, and a request handler that answers quietly.
+every loopback address, with or without TLS, a request handler that answers quietly, and a virtual display.
 
 Import it after putting this folder on sys.path.
 """
 
 import http.server
+import os
 import socket
 import ssl
+import subprocess
 
 
 class QuietHandler(http.server.BaseHTTPRequestHandler):
@@ -63,3 +65,18 @@ class LoopbackServer(http.server.ThreadingHTTPServer):
     @property
     def port(self):
         return self.server_address[1]
+
+
+def start_virtual_display(size="1920x1080"):
+    """Starts Xvfb on a free display number; returns (process, display name such as ":3")."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+                            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, f":{number}"

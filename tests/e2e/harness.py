@@ -17,7 +17,7 @@ import unittest
 
 CONFIG = json.load(open(os.environ["ORVANTO_E2E_CONFIG"], encoding="utf-8"))
 sys.path.insert(0, os.path.join(CONFIG["source_dir"], "tools"))
-from local_studio import LoopbackServer, QuietHandler, tls_context  # noqa: E402
+from local_studio import LoopbackServer, QuietHandler, start_virtual_display, tls_context  # noqa: E402
 HOST = CONFIG["host"]
 PORT = int(CONFIG["port"])
 BINARY = CONFIG["binary"]
@@ -41,17 +41,7 @@ class Display:
     """An Xvfb server on a free display number, optionally with a small window manager."""
 
     def __init__(self, window_manager=False, size="1920x1080"):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.xvfb.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.name = f":{number}"
+        self.xvfb, self.name = start_virtual_display(size)
         self.wm = None
         if window_manager:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": self.name},
