@@ -66,6 +66,8 @@ ARGUMENT_ERRORS_PAGE = ATTEMPT_JS + """
   steps.push(await attempt('write_report_piece', {id, file: '../escape', bytes: [1], first: true}));
   steps.push(await attempt('no_such_command', {}));
   steps.push(await attempt('finish_report_export', {id: 'never-started', cancel: true}));
+  // A name with U+0000 in it is another name, not the command before the NUL.
+  steps.push(await attempt('finish_report_export\u0000', {id, cancel: true}));
   steps.push(await attempt('finish_report_export', {id, cancel: false, extra: 'ignored'}));
   await report(steps);
 })();
@@ -122,7 +124,8 @@ class Export(StudioTestCase):
         self.assertEqual(steps[6], {"error": "Недопустимый путь к файлу результата"})
         self.assertIn("no_such_command", steps[7]["error"])
         self.assertEqual(steps[8], {"error": "Сохранение результата ещё не началось"})
-        self.assertEqual(steps[9], {"ok": None})
+        self.assertIn("not found", steps[9]["error"])
+        self.assertEqual(steps[10], {"ok": None})
         folder = os.path.join(self.desktop_folder(), "ошибки — aaaaaaaaaaaa")
         self.assertEqual(os.listdir(folder), [], "no argument error wrote anything")
 

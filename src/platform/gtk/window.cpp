@@ -7,7 +7,9 @@
 #undef Status
 #endif
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/gtk/bridge_script.h"
 
@@ -27,12 +29,23 @@ void add_user_script(WebKitUserContentManager* manager, std::string_view source,
   webkit_user_content_manager_add_script(manager, script);  // the manager keeps its own reference
 }
 
-// A string member of the relay's message object, or none.
-std::optional<std::string> string_member(JSCValue* object, const char* name) {
+struct GBytesUnref {
+  void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
+};
+using BytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+// A string member of the relay's message object as UTF-8 bytes with their length (a page's string may hold
+// U+0000, which a C string would cut short), or none. Read in place: a piece's arguments are large.
+BytesPtr string_member(JSCValue* object, const char* name) {
   g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
-  if (member == nullptr || !jsc_value_is_string(member)) return std::nullopt;
-  g_autofree char* text = jsc_value_to_string(member);
-  return std::string(text);
+  if (member == nullptr || !jsc_value_is_string(member)) return nullptr;
+  return BytesPtr(jsc_value_to_string_as_bytes(member));
+}
+
+std::string_view view_of(const BytesPtr& bytes) {
+  gsize size = 0;
+  const void* data = g_bytes_get_data(bytes.get(), &size);
+  return {static_cast<const char*>(data), size};
 }
 
 // Whether the machine offers a GPU render node, the device through which the engine's web process renders in
@@ -194,8 +207,8 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
     if (!url || !command || !encoding || !args) {
       answer = "0malformed bridge message";
     } else {
-      auto bytes_encoding = *encoding == "base64" ? BytesEncoding::Base64 : BytesEncoding::JsonArray;
-      auto result = self->m_dispatch(self->label(), *command, *args, bytes_encoding, *url);
+      auto bytes_encoding = view_of(encoding) == "base64" ? BytesEncoding::Base64 : BytesEncoding::JsonArray;
+      auto result = self->m_dispatch(self->label(), view_of(command), view_of(args), bytes_encoding, view_of(url));
       answer = result.has_value() ? "1" + *result : "0" + result.error();
     }
   } catch (const std::exception& error) {
