@@ -1,14 +1,8 @@
 #include "shell/device_identity.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <simdjson.h>
 
-#include "base/unique_fd.h"
+#include "platform/file_system.h"
 #include "platform/system.h"
 
 namespace orvanto::shell {
@@ -21,24 +15,6 @@ constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_device_id_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-// Reads a regular file whole. O_NONBLOCK keeps a FIFO planted at the path from stalling start-up on open; it
-// has no effect on reads from a regular file.
-std::optional<std::string> read_regular_file(const std::filesystem::path& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    text.append(buffer, static_cast<size_t>(n));
-  }
 }
 
 }  // namespace
@@ -78,7 +54,7 @@ std::optional<std::string> parse_device_id(std::string_view text) {
 std::optional<std::string> read_device_id() {
   auto file = device_settings_file();
   if (!file) return std::nullopt;
-  auto text = read_regular_file(*file);
+  auto text = platform::read_small_file(*file, MAX_DEVICE_SETTINGS_BYTES);
   if (!text) return std::nullopt;
   return parse_device_id(*text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@ namespace orvanto::shell {
 
 // The settings file, relative to the user's home directory.
 inline constexpr std::string_view DEVICE_SETTINGS_PATH = "Orvanto-Studio/config.json";
+
+// The largest settings file that is read. One with an identifier is well under a kilobyte; a larger file counts
+// as none, so that a huge one can hold up neither start-up nor its memory.
+inline constexpr size_t MAX_DEVICE_SETTINGS_BYTES = 64 * 1024;
 
 // The settings file under the user's home directory (HOME when set and not empty, otherwise the account's
 // entry); none when there is no home directory.
@@ -25,7 +30,8 @@ bool is_valid_device_id(std::string_view id);
 std::optional<std::string> parse_device_id(std::string_view text);
 
 // The identifier from the settings file; none when there is no home directory, the file is missing, is not a
-// regular file or cannot be read, or its text gives none. Never fails and reports nothing.
+// regular file, is larger than MAX_DEVICE_SETTINGS_BYTES or cannot be read, or its text gives none. Never fails and
+// reports nothing.
 std::optional<std::string> read_device_id();
 
 }  // namespace orvanto::shell

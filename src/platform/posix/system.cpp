@@ -8,9 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 #include <vector>
+
+#include "platform/file_system.h"
 
 extern char** environ;
 
@@ -30,18 +31,25 @@ std::optional<std::filesystem::path> account_home_directory() {
   return std::filesystem::path(found->pw_dir);
 }
 
+// The file holds a dozen short lines; anything far larger is no user-dirs file, and is ignored whole.
+constexpr size_t MAX_USER_DIRS_BYTES = 64 * 1024;
+
 // Reads XDG_DESKTOP_DIR from user-dirs.dirs. The file's lines look like XDG_DESKTOP_DIR="$HOME/Desktop"; only
 // "$HOME/..." and absolute paths are valid values. A value that names the home directory itself means that the
-// user has no desktop directory of its own, and the default applies.
+// user has no desktop directory of its own, and the default applies. The file is read on every start and open
+// of an export, so it is read without waiting (a FIFO there must not hang the window) and only when small.
 std::optional<std::filesystem::path> configured_desktop(const std::filesystem::path& home) {
   const char* config_home = std::getenv("XDG_CONFIG_HOME");
   std::filesystem::path config =
       (config_home != nullptr && config_home[0] == '/') ? std::filesystem::path(config_home) : home / ".config";
-  std::ifstream in(config / "user-dirs.dirs");
-  std::string line;
+  auto text = read_small_file(config / "user-dirs.dirs", MAX_USER_DIRS_BYTES);
+  if (!text) return std::nullopt;
   std::optional<std::filesystem::path> result;
-  while (std::getline(in, line)) {
-    std::string_view rest = line;
+  std::string_view lines = *text;
+  while (!lines.empty()) {
+    size_t end = lines.find('\n');
+    std::string_view rest = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
       rest.remove_prefix(1);
     constexpr std::string_view KEY = "XDG_DESKTOP_DIR";

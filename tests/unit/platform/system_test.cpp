@@ -1,7 +1,9 @@
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace orvanto::platform {
@@ -88,6 +91,26 @@ TEST_F(TempHome, DesktopFollowsUserDirsOrFallsBackToHomeDesktop) {
     ASSERT_TRUE(desktop.has_value());
     EXPECT_EQ(*desktop, c.expected);
   }
+}
+
+TEST_F(TempHome, DesktopIgnoresAUserDirsFileThatIsNoSmallRegularFile) {
+  const std::string line = "XDG_DESKTOP_DIR=\"$HOME/Elsewhere\"\n";
+  write_user_dirs(line + std::string(64 * 1024, '#'));
+  EXPECT_EQ(desktop_directory(), m_root / "Desktop");  // over the limit: not read at all
+
+  fs::path file = m_root / ".config" / "user-dirs.dirs";
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  // A FIFO without a writer would block a plain open for good; the lookup must return at once.
+  auto lookup = std::async(std::launch::async, [] { return desktop_directory(); });
+  bool returned = lookup.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!returned) {
+    // Let the stuck lookup go, so that the test can end: a writer's open completes the reader's.
+    int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(returned) << "the lookup waited on a FIFO";
+  EXPECT_EQ(lookup.get(), m_root / "Desktop");
 }
 
 TEST(SpawnDetached, StartsTheProgramWithOneArgumentAndReportsFailures) {

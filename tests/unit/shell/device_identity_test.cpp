@@ -127,6 +127,18 @@ TEST_F(ReadDeviceId, GivesNoneForWhatIsNoRegularFile) {
   EXPECT_EQ(read_device_id(), std::nullopt);
 }
 
+TEST_F(ReadDeviceId, ReadsNoFileLargerThanTheLimit) {
+  // Valid settings padded with JSON whitespace to a given size: only the size decides.
+  const std::string doc = settings_with_id("abcdefgh");
+  auto padded = [&](size_t size) { return doc + std::string(size - doc.size(), ' '); };
+  write_settings(padded(MAX_DEVICE_SETTINGS_BYTES));
+  EXPECT_EQ(read_device_id(), "abcdefgh");  // exactly the limit
+  write_settings(padded(MAX_DEVICE_SETTINGS_BYTES + 1));
+  EXPECT_EQ(read_device_id(), std::nullopt);  // one byte more
+  write_settings(padded(64 * MAX_DEVICE_SETTINGS_BYTES));
+  EXPECT_EQ(read_device_id(), std::nullopt);  // far more
+}
+
 TEST_F(ReadDeviceId, LooksUnderTheAccountHomeWhenHomeIsUnsetOrEmpty) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// File-system calls that need more care than the C library gives in one call: reading a small settings file
+// that anyone could have replaced by a FIFO or a huge file, and a rename that never replaces what it finds.
+namespace orvanto::platform {
+
+// The whole text of the regular file `file` when it holds at most `limit` bytes; none when it is missing,
+// unreadable, not a regular file (a FIFO, a device or a folder) or larger than `limit`. Never waits on a FIFO
+// and never reads more than `limit` + 1 bytes, however large the file or however fast it grows.
+std::optional<std::string> read_small_file(const std::filesystem::path& file, size_t limit);
+
+// Renames `from` in the folder `from_dir` to `to` in the folder `to_dir` (descriptors of open folders) in one
+// step, and only when nothing at all has the name `to`: an empty folder, a file and a dangling link there all
+// make it fail with EEXIST. Returns 0, or the error number of the failure.
+int rename_without_replacing(int from_dir, const char* from, int to_dir, const char* to);
+
+}  // namespace orvanto::platform
