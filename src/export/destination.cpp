@@ -51,6 +51,15 @@ Status create_folder_with_ancestors(const std::filesystem::path& folder) {
   return fail(platform::system_error_text(error));
 }
 
+std::string_view trim_spaces_and_stops(std::string_view text) {
+  auto is_trimmed = [](char c) { return c == ' ' || c == '.'; };
+  while (!text.empty() && is_trimmed(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && is_trimmed(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
 
 bool validate_export_id(std::string_view id) {
@@ -80,13 +89,27 @@ std::string sanitize_export_title(std::string_view title) {
       kept.push_back(' ');
     }
   }
-  std::string_view trimmed = kept;
-  auto is_trimmed = [](char c) { return c == ' ' || c == '.'; };
-  while (!trimmed.empty() && is_trimmed(trimmed.front()))
-    trimmed.remove_prefix(1);
-  while (!trimmed.empty() && is_trimmed(trimmed.back()))
-    trimmed.remove_suffix(1);
+  std::string_view trimmed = trim_spaces_and_stops(kept);
   return std::string(trimmed.empty() ? texts::DEFAULT_TITLE : trimmed);
+}
+
+std::string export_folder_name(std::string_view id, std::string_view title) {
+  std::string clean = sanitize_export_title(title);
+  size_t budget = MAX_FOLDER_NAME_BYTES - NAME_SEPARATOR.size() - std::min(id.size(), MAX_ID_LENGTH);
+  std::string_view kept = clean;
+  if (kept.size() > budget) {
+    // Back to the start of the character that the budget cuts through; the sanitised title is valid UTF-8.
+    size_t cut = budget;
+    while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80)
+      --cut;
+    // What is left starts with the title's first character (at most four bytes, far below the budget), which is
+    // neither a space nor a full stop, so it never trims away to nothing.
+    kept = trim_spaces_and_stops(kept.substr(0, cut));
+  }
+  std::string name(kept);
+  name.append(NAME_SEPARATOR);
+  name.append(id);
+  return name;
 }
 
 Result<std::filesystem::path> resolve_export_destination(const Result<std::filesystem::path>& desktop_dir,
@@ -99,10 +122,7 @@ Result<std::filesystem::path> resolve_export_destination(const Result<std::files
   if (::lstat(folder.c_str(), &status) != 0) return fail(platform::system_error_text(errno));
   if (S_ISLNK(status.st_mode)) return fail(std::string(texts::DESKTOP_FOLDER_IS_LINK));
 
-  std::string name = sanitize_export_title(title);
-  name.append(NAME_SEPARATOR);
-  name.append(id);
-  return folder / name;
+  return folder / export_folder_name(id, title);
 }
 
 }  // namespace orvanto::reports

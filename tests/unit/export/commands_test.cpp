@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "export/destination.h"
 #include "export/files.h"
 #include "export/texts.h"
 #include "fake_app.h"
@@ -198,14 +199,24 @@ TEST_F(Commands, OpenNeedsASavedFolder) {
   EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), error(texts::DESTINATION_TAKEN));
 }
 
-TEST_F(Commands, ANameTooLongForTheFileSystemFailsAtTheCommit) {
-  std::string title;
-  for (int i = 0; i < 80; ++i)
-    title += "\xf0\xa0\x80\x80";                                    // U+20000, a letter of four bytes
-  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, title))), "true");  // the temporary name is short
-  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, false))), error("File name too long (os error 36)"));
-  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, true))), "null");
-  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, title))), error("File name too long (os error 36)"));
+TEST_F(Commands, ATitleOfWideLettersIsCutSoThatTheExportIsSaved) {
+  const std::string long_id(48, 'a');
+  const std::string letters[] = {"\xf0\xa0\x80\x80", "中"};  // U+20000 of four bytes, U+4E2D of three
+  for (const auto& letter : letters) {
+    std::string title;
+    for (int i = 0; i < 80; ++i)
+      title += letter;
+    SCOPED_TRACE(letter);
+    ASSERT_EQ(answer(m_app.call(BEGIN, target(long_id, title))), "true");
+    EXPECT_EQ(answer(m_app.call(WRITE, piece(long_id, "a.txt", "[104,105]", true))), "null");
+    EXPECT_EQ(answer(m_app.call(FINISH, finish(long_id, false))), "null");
+    EXPECT_EQ(answer(m_app.call(OPEN, target(long_id, title))), "null");
+    fs::path saved = desktop_folder() / export_folder_name(long_id, title);
+    EXPECT_LE(saved.filename().native().size(), 255u);
+    EXPECT_EQ(read_file(saved / "a.txt"), "hi");
+    EXPECT_EQ(answer(m_app.call(BEGIN, target(long_id, title))), "false");  // found again under the same name
+    fs::remove_all(saved);
+  }
 }
 
 TEST_F(Commands, FullPiecesInBothEncodingsWriteTheSameFile) {

@@ -70,6 +70,44 @@ TEST(ExportTitle, CountsCharactersNotBytes) {
   EXPECT_EQ(sanitize_export_title(title), expected);
 }
 
+// `count` copies of `text`.
+std::string repeated(std::string_view text, int count) {
+  std::string result;
+  for (int i = 0; i < count; ++i)
+    result += text;
+  return result;
+}
+
+TEST(ExportFolderName, IsCutAtACharacterSoThatItFitsTheNameLimit) {
+  const std::string id12 = "0123456789ab";
+  const std::string id48(48, 'f');
+  struct Case {
+    std::string_view why;
+    std::string title;
+    std::string id;
+    std::string expected_title;
+  };
+  const Case cases[] = {
+      {"a short title stays whole", "Итоги", id12, "Итоги"},
+      {"80 Cyrillic letters (160 bytes) fit", repeated("ж", 80), id48, repeated("ж", 80)},
+      // 80 letters of three bytes are 240: with 5 bytes of " — " and 12 digits, 79 letters (237 bytes) fit.
+      {"three-byte letters", repeated("中", 80), id12, repeated("中", 79)},
+      {"three-byte letters, longest id", repeated("中", 80), id48, repeated("中", 67)},
+      // Four-byte letters (U+20000): 59 of them are 236 bytes, a 60th would need 240 of the 238 left.
+      {"four-byte letters", repeated("\xf0\xa0\x80\x80", 80), id12, repeated("\xf0\xa0\x80\x80", 59)},
+      {"four-byte letters, longest id", repeated("\xf0\xa0\x80\x80", 80), id48, repeated("\xf0\xa0\x80\x80", 50)},
+      // A space where the cut falls would end the title part: it is trimmed like any other.
+      {"a space at the cut", repeated("中", 67) + " " + repeated("中", 12), id48, repeated("中", 67)},
+      {"full stops at the cut", repeated("中", 66) + "..." + repeated("中", 11), id48, repeated("中", 66)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string name = export_folder_name(c.id, c.title);
+    EXPECT_EQ(name, c.expected_title + " — " + c.id);
+    EXPECT_LE(name.size(), MAX_FOLDER_NAME_BYTES);
+  }
+}
+
 using ExportDestination = TempHome;
 
 TEST_F(ExportDestination, IsTheTitledFolderInsideOrvantoStudioOnTheDesktop) {
