@@ -11,6 +11,7 @@
 #include "export/remove_tree.h"
 #include "export/texts.h"
 #include "orvanto/config.h"
+#include "platform/file_system.h"
 #include "platform/system.h"
 
 namespace orvanto::reports {
@@ -22,37 +23,96 @@ std::filesystem::path& opener_override() {
   return opener;
 }
 
+std::unexpected<std::string> fail_with_error(int error) {
+  return fail(platform::system_error_text(error));
+}
+
 std::unexpected<std::string> fail_with_errno() {
-  return fail(platform::system_error_text(errno));
+  return fail_with_error(errno);
 }
 
 std::unexpected<std::string> fail_with(std::string_view text) {
   return fail(std::string(text));
 }
 
-// Creates the folder `cursor` when nothing is there (a dangling link makes the creation fail with EEXIST), then
-// insists on a real directory: a symbolic link, even to a folder, could lead the export out of its folder.
-Status ensure_real_folder(const std::filesystem::path& cursor) {
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens the Desktop's "Orvanto Studio" folder for the life of an export. Only the folder itself must not be a
+// link; the folders above it (the Desktop, the home folder) may be, as users arrange them.
+Result<UniqueFd> open_desktop_folder(const std::filesystem::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), FOLDER_FLAGS));
+  if (fd) return fd;
+  int error = errno;
   struct stat status {};
-  if (::stat(cursor.c_str(), &status) != 0 && ::mkdir(cursor.c_str(), 0777) != 0) return fail_with_errno();
-  if (::lstat(cursor.c_str(), &status) != 0) return fail_with_errno();
-  if (!S_ISDIR(status.st_mode)) return fail_with(texts::PATH_CROSSES_LINK);
-  return {};
+  // O_NOFOLLOW with O_DIRECTORY meets a link with ENOTDIR, without O_DIRECTORY with ELOOP.
+  if ((error == ELOOP || error == ENOTDIR) && ::lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    return fail_with(texts::DESKTOP_FOLDER_IS_LINK);
+  }
+  return fail_with_error(error);
 }
 
-Result<UniqueFd> open_piece(const std::filesystem::path& target, PieceMode mode) {
+// Opens the folder `name` inside the open folder `parent`, creating it when nothing has that name. Anything but
+// a real folder is refused: a symbolic link, even to a folder, could lead the export out of its folder. A link
+// that leads nowhere is reported with the error that creating the folder meets (EEXIST).
+Result<UniqueFd> open_real_folder(int parent, const char* name) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    UniqueFd fd(::openat(parent, name, FOLDER_FLAGS));
+    if (fd) return fd;
+    int error = errno;
+    struct stat status {};
+    if (error == ENOENT || ((error == ELOOP || error == ENOTDIR) && ::fstatat(parent, name, &status, 0) != 0)) {
+      if (::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) return fail_with_errno();
+      if (error != ENOENT) return fail_with_error(EEXIST);  // the dangling link is still there
+      continue;                                             // created, or made by another meanwhile
+    }
+    if (error == ELOOP || error == ENOTDIR) return fail_with(texts::PATH_CROSSES_LINK);
+    return fail_with_error(error);
+  }
+  return fail_with_error(ENOENT);  // created and removed again, over and over
+}
+
+// An open piece's file and its size before the piece, to which a failed piece cuts it back.
+struct OpenPiece {
+  UniqueFd fd;
+  off_t size_before = 0;
+};
+
+Result<OpenPiece> open_piece(int folder, const char* name, PieceMode mode) {
   if (mode == PieceMode::Create) {
     // O_EXCL also refuses a symbolic link of that name, dangling or not.
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail_with_errno();
-    return UniqueFd(fd);
+    UniqueFd fd(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) return fail_with_errno();
+    return OpenPiece{.fd = std::move(fd), .size_before = 0};
   }
   struct stat status {};
-  if (::lstat(target.c_str(), &status) != 0) return fail_with_errno();
+  if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return fail_with_errno();
   if (!S_ISREG(status.st_mode)) return fail_with(texts::FILE_CHANGED);
-  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return fail_with_errno();
-  return UniqueFd(fd);
+  // Should the file be swapped after the look, a link fails with ELOOP, a folder with EISDIR and a FIFO without a
+  // reader with ENXIO (O_NONBLOCK: the open never waits for one); a FIFO with a reader is caught by the fstat.
+  UniqueFd fd(::openat(folder, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return fail_with(texts::FILE_CHANGED);
+    return fail_with_errno();
+  }
+  if (::fstat(fd.get(), &status) != 0) return fail_with_errno();
+  if (!S_ISREG(status.st_mode)) return fail_with(texts::FILE_CHANGED);
+  return OpenPiece{.fd = std::move(fd), .size_before = status.st_size};
+}
+
+// Puts the file back as it was before a piece that failed part-way, so that the page can send the piece again
+// without doubling data: a created file goes (unless something else has taken its name meanwhile), an appended
+// one is cut back to its old size. Best effort: the piece's own error is what the page hears.
+void undo_piece(int folder, const char* name, const OpenPiece& piece, PieceMode mode) {
+  if (mode == PieceMode::Append) {
+    while (::ftruncate(piece.fd.get(), piece.size_before) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  struct stat opened {
+  }, named{};
+  if (::fstat(piece.fd.get(), &opened) != 0) return;
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) ::unlinkat(folder, name, 0);
 }
 
 Status write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -71,16 +131,17 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 bool validate_relative_path(std::string_view file) {
-  if (file.empty()) return false;
+  if (file.empty() || file.size() > MAX_RELATIVE_PATH_BYTES) return false;
   if (file.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
   size_t start = 0;
-  while (true) {
+  for (size_t parts = 1; parts <= MAX_RELATIVE_PATH_DEPTH; ++parts) {
     size_t end = file.find('/', start);
     std::string_view part = file.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }
+  return false;
 }
 
 Result<std::string> temporary_folder_name(std::string_view id, std::chrono::system_clock::time_point now) {
@@ -94,10 +155,15 @@ Result<std::string> temporary_folder_name(std::string_view id, std::chrono::syst
 }
 
 Result<bool> prepare_export(Exports& exports, std::string_view id, const std::filesystem::path& final_dir) {
+  auto desktop_folder = open_desktop_folder(final_dir.parent_path());
+  if (!desktop_folder) return fail(std::move(desktop_folder.error()));
+  const std::filesystem::path final_name = final_dir.filename();
   // Whatever makes this first look fail (a missing folder, a dangling link, a denied search) counts as absent.
   struct stat status {};
-  if (::stat(final_dir.c_str(), &status) == 0) {
-    if (::lstat(final_dir.c_str(), &status) != 0) return fail_with_errno();
+  if (::fstatat(desktop_folder->get(), final_name.c_str(), &status, 0) == 0) {
+    if (::fstatat(desktop_folder->get(), final_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return fail_with_errno();
+    }
     if (S_ISDIR(status.st_mode)) return false;
     return fail_with(texts::DESTINATION_TAKEN);
   }
@@ -107,10 +173,19 @@ Result<bool> prepare_export(Exports& exports, std::string_view id, const std::fi
   if (access->contains(id)) return fail_with(texts::ALREADY_PENDING);
   auto name = temporary_folder_name(id, std::chrono::system_clock::now());
   if (!name) return fail(std::move(name.error()));
-  std::filesystem::path temp_dir = final_dir.parent_path() / *name;
-  // The folder is created last, so that no failing start leaves one behind.
-  if (::mkdir(temp_dir.c_str(), 0777) != 0) return fail_with_errno();
-  access->insert(std::string(id), PendingExport{.temp_dir = std::move(temp_dir), .final_dir = final_dir});
+  // The folder is created last, so that no failing start leaves one behind. It is private: other users have no
+  // business in a report before it is saved.
+  if (::mkdirat(desktop_folder->get(), name->c_str(), 0700) != 0) return fail_with_errno();
+  UniqueFd temp_folder(::openat(desktop_folder->get(), name->c_str(), FOLDER_FLAGS));
+  if (!temp_folder) {
+    int error = errno;
+    ::unlinkat(desktop_folder->get(), name->c_str(), AT_REMOVEDIR);
+    return fail_with_error(error);
+  }
+  access->insert(std::string(id), PendingExport{.temp_dir = final_dir.parent_path() / *name,
+                                                .final_dir = final_dir,
+                                                .desktop_folder = std::move(*desktop_folder),
+                                                .temp_folder = std::move(temp_folder)});
   return true;
 }
 
@@ -124,18 +199,24 @@ Status write_export_piece(Exports& exports, std::string_view id, std::string_vie
   const PendingExport* pending = access->find(id);
   if (pending == nullptr) return fail_with(texts::NOT_STARTED);
 
-  // Folders of the path, outermost first; the last component names the file.
-  std::filesystem::path cursor = pending->temp_dir;
-  for (size_t slash = file.find('/'), start = 0; slash != std::string_view::npos;
-       start = slash + 1, slash = file.find('/', start)) {
-    cursor /= file.substr(start, slash - start);
-    if (auto folder = ensure_real_folder(cursor); !folder) return folder;
+  // Folders of the path, outermost first, each opened inside the one before; the last component names the file.
+  UniqueFd opened_folder;
+  int folder = pending->temp_folder.get();
+  size_t start = 0;
+  for (size_t slash = file.find('/'); slash != std::string_view::npos; slash = file.find('/', start)) {
+    auto next = open_real_folder(folder, std::string(file.substr(start, slash - start)).c_str());
+    if (!next) return fail(std::move(next.error()));
+    opened_folder = std::move(*next);
+    folder = opened_folder.get();
+    start = slash + 1;
   }
-  std::filesystem::path target = pending->temp_dir / file;
-  auto fd = open_piece(target, mode);
-  if (!fd) return fail(std::move(fd.error()));
+  const std::string name(file.substr(start));
+  auto piece = open_piece(folder, name.c_str(), mode);
+  if (!piece) return fail(std::move(piece.error()));
   // No fsync: durability is left to the file system.
-  return write_all(fd->get(), bytes);
+  auto written = write_all(piece->fd.get(), bytes);
+  if (!written) undo_piece(folder, name.c_str(), *piece, mode);
+  return written;
 }
 
 Status commit_export(Exports& exports, std::string_view id) {
@@ -143,9 +224,24 @@ Status commit_export(Exports& exports, std::string_view id) {
   if (!access) return fail(std::move(access.error()));
   const PendingExport* pending = access->find(id);
   if (pending == nullptr) return fail_with(texts::NOT_STARTED);
+  const int desktop_folder = pending->desktop_folder.get();
+  const std::filesystem::path temp_name = pending->temp_dir.filename();
+  const std::filesystem::path final_name = pending->final_dir.filename();
   struct stat status {};
-  if (::stat(pending->final_dir.c_str(), &status) == 0) return fail_with(texts::DESTINATION_TAKEN);
-  if (::rename(pending->temp_dir.c_str(), pending->final_dir.c_str()) != 0) return fail_with_errno();
+  if (::fstatat(desktop_folder, final_name.c_str(), &status, 0) == 0) return fail_with(texts::DESTINATION_TAKEN);
+  // The rename goes by name, so the name must still hold the folder that the pieces went into: had another
+  // process moved it away and left a link or another folder there, the rename would save that instead.
+  struct stat held {};
+  if (::fstatat(desktop_folder, temp_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return fail_with_errno();
+  if (::fstat(pending->temp_folder.get(), &held) != 0) return fail_with_errno();
+  if (!S_ISDIR(status.st_mode) || status.st_dev != held.st_dev || status.st_ino != held.st_ino) {
+    return fail_with(texts::FILE_CHANGED);
+  }
+  // The look above only gives the usual answer early; this rename is what refuses an occupied name, with no
+  // moment in between at which a folder made there could be replaced.
+  int error = platform::rename_without_replacing(desktop_folder, temp_name.c_str(), desktop_folder, final_name.c_str());
+  if (error == EEXIST) return fail_with(texts::DESTINATION_TAKEN);
+  if (error != 0) return fail_with_error(error);
   access->remove(id);
   return {};
 }
@@ -155,9 +251,13 @@ Status cancel_export(Exports& exports, std::string_view id) {
   if (!access) return fail(std::move(access.error()));
   const PendingExport* pending = access->find(id);
   if (pending == nullptr) return fail_with(texts::NOT_STARTED);
-  if (auto removed = remove_tree(pending->temp_dir); !removed) return removed;
+  const std::filesystem::path temp_name = pending->temp_dir.filename();
+  auto removed = remove_tree_at(pending->desktop_folder.get(), temp_name.c_str());
+  // A cancel always ends the export, even when part of the folder could not be deleted: the page has given up
+  // on it, and an export that could be neither saved nor cancelled would hold its folders open for the rest of
+  // the run. What is left stays on disk like the folder of an export that was never finished.
   access->remove(id);
-  return {};
+  return removed;
 }
 
 Status open_export_folder(const std::filesystem::path& final_dir) {

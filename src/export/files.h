@@ -11,18 +11,28 @@
 #include "export/registry.h"
 
 // The file-system side of an export. Pieces go into a hidden temporary folder beside the final folder, and a
-// commit is one rename, so nothing appears under the final name until the export is complete. Every
-// operating-system failure is answered with the system error text; nothing already written is undone.
+// commit is one rename, so nothing appears under the final name until the export is complete. The Desktop's
+// "Orvanto Studio" folder and the temporary folder are held open from the start to the end of an export, and
+// every step works relative to them, one name at a time and never through a link. Every operating-system
+// failure is answered with the system error text.
 namespace orvanto::reports {
 
 // The largest piece that one call may write.
 inline constexpr size_t MAX_PIECE_SIZE = 262144;
 
+// The longest relative path of a file inside an export, in bytes, and the most names that it may hold (folders
+// and the file). A report needs a handful of levels; the limits keep every export folder within what the
+// system's path functions, archivers and file managers handle (PATH_MAX of 4096 bytes leaves the Desktop path
+// and the 255-byte folder name ample room beside 1024 bytes) and keep the work of one piece bounded.
+inline constexpr size_t MAX_RELATIVE_PATH_BYTES = 1024;
+inline constexpr size_t MAX_RELATIVE_PATH_DEPTH = 32;
+
 // Whether a piece creates its file or extends it.
 enum class PieceMode { Create, Append };
 
-// Whether `file` is a relative path inside an export: not empty, no backslash, colon or NUL, and split at "/"
-// no empty part, "." or "..".
+// Whether `file` is a relative path inside an export: not empty, at most MAX_RELATIVE_PATH_BYTES long, no
+// backslash, colon or NUL, and split at "/" at most MAX_RELATIVE_PATH_DEPTH parts, none of them empty, "." or
+// "..".
 bool validate_relative_path(std::string_view file);
 
 // ".orvanto-ID-NANOS", where NANOS is `now` in nanoseconds since the Unix epoch, in decimal. Fails when `now`
@@ -30,22 +40,26 @@ bool validate_relative_path(std::string_view file);
 Result<std::string> temporary_folder_name(std::string_view id, std::chrono::system_clock::time_point now);
 
 // Starts the export `id` whose final folder is `final_dir`: false when that folder already exists as a
-// directory (the export is saved; nothing is registered), true once the temporary folder exists and the export
-// is pending.
+// directory (the export is saved; nothing is registered), true once the temporary folder exists (private to
+// the user, mode 0700) and the export is pending. Refuses a symbolic link in place of the Desktop folder.
 Result<bool> prepare_export(Exports& exports, std::string_view id, const std::filesystem::path& final_dir);
 
 // Writes one piece of `file` into the pending export `id`: `PieceMode::Create` creates the file and fails if
 // anything has its name, `PieceMode::Append` appends to the regular file that an earlier piece created. Missing
-// folders of `file` are created; a link or non-folder among them is refused.
+// folders of `file` are created; a link or non-folder among them is refused. A piece that fails while being
+// written leaves the file as it was: an appended piece is cut off again, a created file is deleted.
 Status write_export_piece(Exports& exports, std::string_view id, std::string_view file,
                           std::span<const std::uint8_t> bytes, PieceMode mode);
 
 // Moves the pending export's temporary folder to its final folder in one rename and forgets the export. Fails,
-// keeping the export pending, when anything has the final name.
+// keeping the export pending, when anything has the final name (the rename itself refuses to replace, so
+// nothing made there at the last moment is lost) or when the temporary folder's name no longer holds the
+// folder that the export writes into.
 Status commit_export(Exports& exports, std::string_view id);
 
-// Deletes the pending export's temporary folder, never following a symbolic link, and forgets the export. On a
-// failure the export stays pending with what could not be deleted.
+// Deletes the pending export's temporary folder, never following a symbolic link, and forgets the export. The
+// export ends even when the deletion fails part-way: the error is reported, and what could not be deleted stays
+// on disk like the folder of an export that was never finished.
 Status cancel_export(Exports& exports, std::string_view id);
 
 // Shows the saved final folder with the system opener, without waiting for it. Fails when the folder is missing

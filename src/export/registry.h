@@ -7,14 +7,20 @@
 #include <unordered_map>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace orvanto::reports {
 
 // One started, unfinished export: the hidden folder that its pieces go into and the folder that it becomes when
-// committed. Both are absolute paths exactly as formed, never normalised.
+// committed, as absolute paths exactly as formed, never normalised. The Desktop's "Orvanto Studio" folder and the
+// hidden folder stay open for the life of the export, and every later step works relative to these descriptors:
+// whatever another process moves or links in place of a folder on the way there cannot redirect a write, a
+// commit or a cancel. Removing the entry closes them.
 struct PendingExport {
   std::filesystem::path temp_dir;
   std::filesystem::path final_dir;
+  UniqueFd desktop_folder{};  // the parent of both folders
+  UniqueFd temp_folder{};
 };
 
 // The pending exports of this run, keyed by the export identifier exactly as the page sent it (so identifiers

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "base/unique_fd.h"
 #include "export/texts.h"
 #include "support.h"
 
@@ -15,29 +16,46 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// "a/a/.../a", `parts` names long.
+std::string path_of_depth(size_t parts) {
+  std::string path = "a";
+  for (size_t i = 1; i < parts; ++i)
+    path += "/a";
+  return path;
+}
+
 TEST(RelativeFilePath, AcceptsOrdinaryNamesOnly) {
   struct Case {
-    std::string_view file;
+    std::string file;
     bool valid;
   };
+  const std::string longest_name(255, 'n');
   const Case cases[] = {
-      {.file = "", .valid = false},                           // empty
-      {.file = "/abs", .valid = false},                       // absolute
-      {.file = "a//b", .valid = false},                       // doubled slash
-      {.file = "a/", .valid = false},                         // trailing slash
-      {.file = "./a", .valid = false},                        // a "." part
-      {.file = "a/../b", .valid = false},                     // a ".." part
-      {.file = "..", .valid = false},                         // the parent itself
-      {.file = "a\\b", .valid = false},                       // backslash
-      {.file = "c:x", .valid = false},                        // colon
-      {.file = std::string_view("a\0b", 3), .valid = false},  // NUL
-      {.file = ".hidden", .valid = true},                     // a leading full stop is a name
-      {.file = "...", .valid = true},                         // so are three full stops
-      {.file = "a b/c d.html", .valid = true},                // spaces
-      {.file = "отчёт/данные.json", .valid = true},           // non-ASCII names
+      {.file = "", .valid = false},                                             // empty
+      {.file = "/abs", .valid = false},                                         // absolute
+      {.file = "a//b", .valid = false},                                         // doubled slash
+      {.file = "a/", .valid = false},                                           // trailing slash
+      {.file = "./a", .valid = false},                                          // a "." part
+      {.file = "a/../b", .valid = false},                                       // a ".." part
+      {.file = "..", .valid = false},                                           // the parent itself
+      {.file = "a\\b", .valid = false},                                         // backslash
+      {.file = "c:x", .valid = false},                                          // colon
+      {.file = std::string("a\0b", 3), .valid = false},                         // NUL
+      {.file = ".hidden", .valid = true},                                       // a leading full stop is a name
+      {.file = "...", .valid = true},                                           // so are three full stops
+      {.file = "a b/c d.html", .valid = true},                                  // spaces
+      {.file = "отчёт/данные.json", .valid = true},                             // non-ASCII names
+      {.file = path_of_depth(MAX_RELATIVE_PATH_DEPTH), .valid = true},          // as deep as allowed
+      {.file = path_of_depth(MAX_RELATIVE_PATH_DEPTH + 1), .valid = false},     // one level deeper
+      {.file = path_of_depth(1500), .valid = false},                            // deep enough to exhaust descriptors
+      {.file = std::string(MAX_RELATIVE_PATH_BYTES, 'x'), .valid = true},       // as long as allowed
+      {.file = std::string(MAX_RELATIVE_PATH_BYTES + 1, 'x'), .valid = false},  // one byte longer
+      // Four names of the longest length that file systems take fit; a fifth passes the length limit.
+      {.file = longest_name + "/" + longest_name + "/" + longest_name + "/" + longest_name, .valid = true},
+      {.file = longest_name + "/" + longest_name + "/" + longest_name + "/" + longest_name + "/x", .valid = false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.file.substr(0, 80));
     EXPECT_EQ(validate_relative_path(c.file), c.valid);
   }
 }
@@ -84,8 +102,10 @@ class ExportFiles : public TempHome {
   fs::path m_final;
 };
 
-TEST_F(ExportFiles, StartCreatesAHiddenFolderBesideTheFinalOne) {
+TEST_F(ExportFiles, StartCreatesAHiddenPrivateFolderBesideTheFinalOne) {
+  mode_t saved_umask = ::umask(0);  // no umask to make the folder private by chance
   fs::path temp = start();
+  ::umask(saved_umask);
   EXPECT_EQ(temp.parent_path(), desktop_folder());
   std::string name = temp.filename().string();
   ASSERT_TRUE(name.starts_with(".orvanto-0123456789ab-"));
@@ -93,6 +113,7 @@ TEST_F(ExportFiles, StartCreatesAHiddenFolderBesideTheFinalOne) {
   EXPECT_EQ(nanos.size(), 19u);
   EXPECT_EQ(nanos.find_first_not_of("0123456789"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(temp));
+  EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
   EXPECT_FALSE(fs::exists(m_final));
 }
 
@@ -137,6 +158,17 @@ TEST_F(ExportFiles, FailedFolderCreationRegistersNothing) {
   fs::path final_dir = desktop_folder() / "missing" / "x — 0123456789ab";
   EXPECT_EQ(outcome(prepare_export(m_exports, ID, final_dir)), "No such file or directory (os error 2)");
   EXPECT_FALSE(pending());
+}
+
+TEST_F(ExportFiles, StartRefusesADesktopFolderThatBecameALink) {
+  // The destination step found a real folder; by the start, a link to another folder has taken its place.
+  fs::path elsewhere = m_root / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::remove(desktop_folder());
+  fs::create_directory_symlink(elsewhere, desktop_folder());
+  EXPECT_EQ(outcome(prepare_export(m_exports, ID, m_final)), texts::DESKTOP_FOLDER_IS_LINK);
+  EXPECT_FALSE(pending());
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 TEST_F(ExportFiles, PiecesCreateThenAppend) {
@@ -221,22 +253,51 @@ TEST_F(ExportFiles, PieceTestsComeInOrderSizePathRegistry) {
   EXPECT_FALSE(fs::exists(temp / "b.bin"));
 }
 
-TEST_F(ExportFiles, AWriteThatFailsPartWayKeepsWhatWasWritten) {
-  fs::path temp = start();
-  // A file-size limit makes the system take the first bytes and refuse the rest with EFBIG.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* saved_handler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto result = write("a.bin", std::string(4096, 'x'), PieceMode::Create);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, saved_handler);
+// Lowers the file-size limit for its lifetime, so that the system takes the first bytes of a write and refuses
+// the rest with EFBIG ("File too large"), as a full disk does with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_saved_handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = m_saved;
+    small.rlim_cur = bytes;
+    m_active = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_saved);
+    ::signal(SIGXFSZ, m_saved_handler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool active() const { return m_active; }
 
-  EXPECT_EQ(outcome(result), "File too large (os error 27)");
-  EXPECT_EQ(fs::file_size(temp / "a.bin"), 1000u);
+ private:
+  rlimit m_saved{};
+  void (*m_saved_handler)(int) = nullptr;
+  bool m_active = false;
+};
+
+TEST_F(ExportFiles, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  fs::path temp = start();
+  constexpr std::string_view TOO_LARGE = "File too large (os error 27)";
+  ASSERT_TRUE(write("kept.bin", std::string(600, 'k'), PieceMode::Create).has_value());
+  {
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.active());
+    // A first piece that fails leaves no file behind, so that the page can send it again.
+    EXPECT_EQ(outcome(write("new.bin", std::string(4096, 'x'), PieceMode::Create)), TOO_LARGE);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "new.bin")));
+    // A later piece that fails is cut off again: 400 of its bytes had been written.
+    EXPECT_EQ(outcome(write("kept.bin", std::string(4096, 'x'), PieceMode::Append)), TOO_LARGE);
+    EXPECT_EQ(read_file(temp / "kept.bin"), std::string(600, 'k'));
+  }
   EXPECT_TRUE(pending());
+  // Sent again, both pieces land once.
+  ASSERT_TRUE(write("new.bin", std::string(4096, 'x'), PieceMode::Create).has_value());
+  ASSERT_TRUE(write("kept.bin", std::string(4096, 'x'), PieceMode::Append).has_value());
+  EXPECT_EQ(read_file(temp / "new.bin"), std::string(4096, 'x'));
+  EXPECT_EQ(read_file(temp / "kept.bin"), std::string(600, 'k') + std::string(4096, 'x'));
 }
 
 TEST_F(ExportFiles, CommitMovesTheFolderAndForgetsTheExport) {
@@ -261,17 +322,75 @@ TEST_F(ExportFiles, CommitWithoutPiecesGivesAnEmptyFolder) {
   EXPECT_TRUE(fs::is_empty(m_final));
 }
 
-TEST_F(ExportFiles, CommitOverAnOccupiedNameKeepsTheExportForACancel) {
+TEST_F(ExportFiles, CommitNeverReplacesWhatHasTheFinalNameAndKeepsTheExportForACancel) {
+  struct Case {
+    std::string_view why;
+    std::function<void(const fs::path& final_dir)> arrange;
+  };
+  const Case cases[] = {
+      {"the user made a folder of that name meanwhile", [](const fs::path& f) { fs::create_directory(f); }},
+      {"a link that leads nowhere", [&](const fs::path& f) { fs::create_symlink(m_root / "nowhere", f); }},
+      {"a regular file", [](const fs::path& f) { write_file(f, "user's"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::path temp = start();
+    ASSERT_TRUE(write("a.txt", "x", PieceMode::Create).has_value());
+    c.arrange(m_final);
+    auto before = fs::symlink_status(m_final).type();
+    EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::DESTINATION_TAKEN);
+    EXPECT_TRUE(pending());
+    EXPECT_TRUE(fs::exists(temp / "a.txt"));
+    EXPECT_EQ(fs::symlink_status(m_final).type(), before);  // untouched
+    if (before == fs::file_type::directory) {
+      EXPECT_TRUE(fs::is_empty(m_final));
+    }
+    ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(pending());
+    fs::remove(m_final);
+  }
+}
+
+TEST_F(ExportFiles, ALinkInPlaceOfTheTemporaryFolderLeadsNothingOutside) {
   fs::path temp = start();
-  ASSERT_TRUE(write("a.txt", "x", PieceMode::Create).has_value());
-  fs::create_directory(m_final);  // the user made a folder of that name meanwhile
-  EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::DESTINATION_TAKEN);
+  ASSERT_TRUE(write("a/b.txt", "one,", PieceMode::Create).has_value());
+  // Another process moves the folder away and leaves a link to a folder of its choice in its place.
+  fs::path moved = desktop_folder() / "moved";
+  fs::path outside = m_root / "outside";
+  fs::create_directory(outside);
+  fs::rename(temp, moved);
+  fs::create_directory_symlink(outside, temp);
+
+  ASSERT_TRUE(write("a/b.txt", "two", PieceMode::Append).has_value());
+  ASSERT_TRUE(write("c/d.txt", "new", PieceMode::Create).has_value());
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(read_file(moved / "a/b.txt"), "one,two");  // the pieces stay with the export's own folder
+  EXPECT_EQ(read_file(moved / "c/d.txt"), "new");
+
+  // Saving the link would make the final folder lead outside.
+  EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::FILE_CHANGED);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(m_final)));
   EXPECT_TRUE(pending());
-  EXPECT_TRUE(fs::exists(temp / "a.txt"));
-  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
-  EXPECT_FALSE(fs::exists(temp));
-  EXPECT_FALSE(pending());
-  EXPECT_TRUE(fs::is_empty(m_final));  // the user's folder is untouched
+  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());  // the link goes, what it leads to stays
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+  EXPECT_TRUE(fs::is_directory(outside));
+}
+
+TEST_F(ExportFiles, TheDesktopFolderIsHeldFromStartToCommit) {
+  fs::path temp = start();
+  // The whole "Orvanto Studio" folder is moved away and a link takes its name.
+  fs::path moved = desktop() / "moved";
+  fs::path outside = m_root / "outside";
+  fs::create_directory(outside);
+  fs::rename(desktop_folder(), moved);
+  fs::create_directory_symlink(outside, desktop_folder());
+
+  ASSERT_TRUE(write("a.txt", "x", PieceMode::Create).has_value());
+  ASSERT_TRUE(commit_export(m_exports, ID).has_value());
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(read_file(moved / m_final.filename() / "a.txt"), "x");
+  EXPECT_EQ(names_in(moved), std::set<std::string>{m_final.filename().string()});
 }
 
 TEST_F(ExportFiles, CommitReportsAFailedRename) {
@@ -309,19 +428,62 @@ TEST_F(ExportFiles, CancelRemovesOnlyTheLinkWhenTheTemporaryFolderIsOne) {
   EXPECT_EQ(read_file(outside / "keep.txt"), "keep");
 }
 
-TEST_F(ExportFiles, FailedCancelKeepsTheExportForARetry) {
+TEST_F(ExportFiles, AFailedCancelStillEndsTheExport) {
   fs::path temp = start();
   ASSERT_TRUE(write("sub/a.txt", "x", PieceMode::Create).has_value());
   {
     DeniedFolder denied(temp / "sub");
     ASSERT_TRUE(denied.active()) << "no way to refuse changes in a folder here";
-    EXPECT_EQ(outcome(cancel_export(m_exports, ID)), denied.error());
-    EXPECT_TRUE(pending());
     // The same refusal reaches a piece that needs a new file there.
     EXPECT_EQ(outcome(write("sub/b.txt", "x", PieceMode::Create)), denied.error());
+    EXPECT_EQ(outcome(cancel_export(m_exports, ID)), denied.error());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(outcome(write("c.txt", "x", PieceMode::Create)), texts::NOT_STARTED);
+    EXPECT_EQ(outcome(cancel_export(m_exports, ID)), texts::NOT_STARTED);
   }
-  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());
-  EXPECT_FALSE(fs::exists(temp));
+  // What could not be deleted stays, as the folder of an unfinished export does.
+  EXPECT_EQ(read_file(temp / "sub" / "a.txt"), "x");
+  // The identifier is free again.
+  EXPECT_EQ(outcome(prepare_export(m_exports, ID, m_final)), "true");
+}
+
+// The descriptors that this process has open now.
+size_t open_descriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+TEST_F(ExportFiles, CancelDeletesATreeOfAnyDepthWithFewDescriptors) {
+  fs::path temp = start();
+  ASSERT_TRUE(write("top.txt", "x", PieceMode::Create).has_value());
+  // 1500 levels, far deeper than a piece may reach and than absolute paths can name: made by another process
+  // inside the folder. Every level has a file, a link and an empty folder beside the way down.
+  {
+    UniqueFd level(::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int depth = 0; depth < 1500; ++depth) {
+      ASSERT_EQ(::mkdirat(level.get(), "d", 0700), 0);
+      ASSERT_EQ(::mkdirat(level.get(), "e", 0700), 0);
+      UniqueFd file(::openat(level.get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+      ASSERT_TRUE(file);
+      ASSERT_EQ(::symlinkat("/", level.get(), "l"), 0);
+      UniqueFd next(::openat(level.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      ASSERT_TRUE(next);
+      level = std::move(next);
+    }
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = open_descriptors() + 32;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  auto cancelled = cancel_export(m_exports, ID);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  EXPECT_EQ(outcome(cancelled), "ok");
+  EXPECT_FALSE(pending());
+  EXPECT_EQ(names_in(desktop_folder()), std::set<std::string>{});
 }
 
 TEST_F(ExportFiles, OpenShowsOnlyASavedFolder) {
