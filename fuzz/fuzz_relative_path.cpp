@@ -1,7 +1,8 @@
 // The relative path of a file inside an export, on arbitrary bytes. A path that passes never leads out of the
 // export's folder: it has no empty component, no "." or "..", no leading "/", no backslash, colon or NUL, and
-// joined to a folder and normalised lexically it stays below that folder. A path that breaks none of the rules
-// passes, so that the check does not refuse ordinary names either.
+// joined to a folder and normalised lexically it stays below that folder; it is at most 1024 bytes long and at
+// most 32 names deep. A path that breaks none of the rules passes, so that the check does not refuse ordinary
+// names either.
 
 #include <algorithm>
 #include <cstdint>
@@ -17,15 +18,17 @@ namespace {
 
 // The rules, written out component by component.
 bool breaks_a_rule(std::string_view file) {
-  if (file.empty()) return true;
+  if (file.empty() || file.size() > reports::MAX_RELATIVE_PATH_BYTES) return true;
   for (char c : file) {
     if (c == '\\' || c == ':' || c == '\0') return true;
   }
   std::string_view rest = file;
+  size_t parts = 0;
   while (true) {
     size_t slash = rest.find('/');
     std::string_view part = rest.substr(0, slash);
     if (part.empty() || part == "." || part == "..") return true;
+    if (++parts > reports::MAX_RELATIVE_PATH_DEPTH) return true;
     if (slash == std::string_view::npos) return false;
     rest.remove_prefix(slash + 1);
   }

@@ -1,8 +1,9 @@
 // The export title as the page sends it, on arbitrary bytes (invalid UTF-8 included). The sanitised title is
 // never empty, valid UTF-8 of at most 80 characters without "/" or control characters, neither starts nor ends
-// with a space or a full stop, and is its own sanitised form. With a valid identifier, the final folder that
-// the destination step returns is one path component inside "Orvanto Studio". The input doubles as an
-// identifier candidate, judged against the identifier rules.
+// with a space or a full stop, and is its own sanitised form. With a valid identifier of the greatest length,
+// the final folder that the destination step returns is one path component inside "Orvanto Studio" of at most
+// 255 bytes: the sanitised title, cut only when the name would be longer and then at a character boundary,
+// " — " and the identifier. The input doubles as an identifier candidate, judged against the identifier rules.
 
 #include <unistd.h>
 
@@ -19,7 +20,7 @@
 namespace orvanto::fuzz {
 namespace {
 
-constexpr std::string_view VALID_ID = "0123456789abcdefABCDEF";
+constexpr std::string_view VALID_ID = "0123456789abcdefABCDEF0123456789abcdefABCDEF0123";  // 48 digits
 constexpr size_t MAX_TITLE_CHARACTERS = 80;
 
 std::filesystem::path& desktop() {
@@ -60,9 +61,20 @@ void check_sanitised(std::string_view title, const std::string& clean) {
 void check_folder(std::string_view title, const std::string& clean) {
   auto folder = reports::resolve_export_destination(desktop(), VALID_ID, title);
   if (!folder) property_failed("no folder for a valid identifier: " + folder.error());
-  std::string name = clean + " — " + std::string(VALID_ID);
-  if (folder->filename() != name || folder->parent_path() != desktop() / reports::DESKTOP_FOLDER_NAME) {
+  const std::string name = folder->filename().native();
+  const std::string suffix = " — " + std::string(VALID_ID);
+  if (folder->parent_path() != desktop() / reports::DESKTOP_FOLDER_NAME || !name.ends_with(suffix)) {
     property_failed("the folder is not the title's one component: " + printable(folder->native()));
+  }
+  if (name.size() > reports::MAX_FOLDER_NAME_BYTES) property_failed("the folder name is too long: " + printable(name));
+  std::string_view head = std::string_view(name).substr(0, name.size() - suffix.size());
+  if (head != clean) {
+    // Cut: only when the whole title did not fit, at a character boundary, and trimmed again.
+    if (clean.size() + suffix.size() <= reports::MAX_FOLDER_NAME_BYTES) property_failed("a title that fits was cut");
+    if (head.empty() || !clean.starts_with(head) || !is_valid_utf8(head)) {
+      property_failed("the cut title is no start of the title: " + printable(name));
+    }
+    if (head.back() == ' ' || head.back() == '.') property_failed("the cut title ends with a space or a full stop");
   }
   std::filesystem::path alone(name);
   if (std::distance(alone.begin(), alone.end()) != 1 || alone == "." || alone == "..") {

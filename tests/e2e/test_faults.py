@@ -245,10 +245,10 @@ class Faults(StudioTestCase):
         self.assertEqual(os.listdir(self.desktop_folder()), [temporary], "nothing outside the temporary folder")
         with open(os.path.join(self.desktop_folder(), temporary, "big.bin"), "rb") as big:
             written = big.read()
+        # The failed piece was cut off again: the file holds exactly the pieces that succeeded, so a page that
+        # sends the piece again doubles nothing.
         full_pieces = len(full["pieces"]) - 1
-        expected = b"".join(pattern(PIECE, n) for n in range(full_pieces + 1))
-        self.assertGreater(len(written), full_pieces * PIECE, "the part of the failed piece that fit stays")
-        self.assertEqual(written, expected[:len(written)])
+        self.assertEqual(written, b"".join(pattern(PIECE, n) for n in range(full_pieces)))
 
         self.studio.open_gate("cancel")
         cancelled = self.wait_report(1)
