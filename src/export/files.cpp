@@ -108,8 +108,8 @@ void undo_piece(int folder, const char* name, const OpenPiece& piece, PieceMode 
     }
     return;
   }
-  struct stat opened {
-  }, named{};
+  struct stat opened {};
+  struct stat named {};
   if (::fstat(piece.fd.get(), &opened) != 0) return;
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
   if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) ::unlinkat(folder, name, 0);
@@ -237,8 +237,8 @@ Status commit_export(Exports& exports, std::string_view id) {
   if (!S_ISDIR(status.st_mode) || status.st_dev != held.st_dev || status.st_ino != held.st_ino) {
     return fail_with(texts::FILE_CHANGED);
   }
-  // The look above only gives the usual answer early; this rename is what refuses an occupied name, with no
-  // moment in between at which a folder made there could be replaced.
+  // The first look at the final name only gives the usual answer early; this rename is what refuses an occupied
+  // name, with no moment in between at which a folder made there could be replaced.
   int error = platform::rename_without_replacing(desktop_folder, temp_name.c_str(), desktop_folder, final_name.c_str());
   if (error == EEXIST) return fail_with(texts::DESTINATION_TAKEN);
   if (error != 0) return fail_with_error(error);
