@@ -8,6 +8,8 @@ import json
 import os
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -76,7 +78,9 @@ class Studio:
 
     Pages are registered by path (`pages`), with "/my-studio/" served for any query. A page reports what it
     observed by posting JSON to "/report"; the test reads the reports in order. `visits` holds the Host header and
-    the path of every page request, so a test can tell which host the engine asked for.
+    the path of every page request, so a test can tell which host the engine asked for. `headers` adds response
+    headers to a page by path. While `resetting` is set, every connection is reset as soon as it is accepted, as
+    a server that is down or restarting does; `resets` counts them.
     """
 
     def __init__(self):
@@ -84,6 +88,9 @@ class Studio:
         self.reports = []
         self.requests = []
         self.visits = []
+        self.headers = {}
+        self.resetting = False
+        self.resets = 0
         self.lock = threading.Condition()
         self.plain_server = None
         self.certificate_dir = tempfile.mkdtemp(prefix="orvanto-cert-")
@@ -98,6 +105,16 @@ class Studio:
         class Handler(QuietHandler):
             protocol_version = "HTTP/1.1"
 
+            def handle(self):
+                if studio.resetting:
+                    with studio.lock:
+                        studio.resets += 1
+                    # A zero linger time makes close() send a reset instead of an orderly end.
+                    self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    self.request.close()
+                    return
+                super().handle()
+
             def do_GET(self):
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
                 with studio.lock:
@@ -108,13 +125,14 @@ class Studio:
                     self.answer(404, "text/plain", b"not found")
                     return
                 content_type, body = page
+                extra = studio.headers.get(path, ())
                 if content_type == REDIRECT:
                     self.send_response(302)
                     self.send_header("Location", body)
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
-                self.answer(200, content_type, body.encode("utf-8") if isinstance(body, str) else body)
+                self.answer(200, content_type, body.encode("utf-8") if isinstance(body, str) else body, extra)
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
@@ -156,6 +174,9 @@ class Studio:
     def clear(self):
         with self.lock:
             self.pages.clear()
+            self.headers.clear()
+            self.resetting = False
+            self.resets = 0
             self.reports.clear()
             self.requests.clear()
             self.visits.clear()

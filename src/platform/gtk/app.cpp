@@ -5,6 +5,7 @@
 #include "orvanto/config.h"
 #include "platform/bridge.h"
 #include "platform/gtk/local_scheme.h"
+#include "platform/gtk/web_policy.h"
 #include "platform/gtk/window.h"
 #include "platform/system.h"
 
@@ -24,7 +25,9 @@ void ShellApp::init_web_context() {
   g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), "orvanto-studio", nullptr);
   g_autoptr(WebKitWebsiteDataManager) data =
       webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  keep_cookies(data, data_dir);
   m_context = webkit_web_context_new_with_website_data_manager(data);
+  refuse_downloads(m_context);
   if (m_manifest.assets != nullptr) register_local_scheme(m_context, *m_manifest.assets);
 #if ORVANTO_HAS_TRUSTED_CERT
   // A development or test studio's own certificate, accepted for the studio host only. Every other certificate

@@ -12,6 +12,10 @@
 #include <string_view>
 
 #include "platform/gtk/bridge_script.h"
+#include "platform/gtk/keys.h"
+#include "platform/gtk/page_keeper.h"
+#include "platform/gtk/web_policy.h"
+#include "platform/gtk/window_memory.h"
 
 namespace orvanto::platform::gtk {
 
@@ -88,15 +92,32 @@ ShellWindow::ShellWindow(WebKitWebContext* context, WindowBuilder builder, Bridg
   // memory for the whole process tree, and WebGL still draws. With a render node the engine's default stays.
   if (!has_gpu_render_node())
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  if (m_builder.definition.devtools)
+  // The support switch turns the inspector on whatever the window definition says.
+  const bool inspector = inspector_switch_on();
+  if (inspector) {
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    send_console_to_standard_error(settings);
+  } else if (m_builder.definition.devtools) {
     webkit_settings_set_enable_developer_extras(settings, *m_builder.definition.devtools);
+  }
+  refuse_permission_requests(m_web_view);
+  leave_out_download_menu_items(m_web_view);
 
   g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_web_view, "create", G_CALLBACK(on_create), this);
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_definition();
-  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view));
+  // The message bar of the page keeper sits above the web view.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  m_keeper = std::make_unique<PageKeeper>(m_web_view, GTK_BOX(box), m_builder.definition.start_url);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(m_window), box);
+  const auto minimum = m_builder.definition.min_inner_size.value_or(manifest::LogicalSize{});
+  m_memory = std::make_unique<WindowMemory>(
+      m_window, m_web_view, WindowSize{static_cast<int>(minimum.width), static_cast<int>(minimum.height)});
+  install_keys(m_window, inspector ? InspectorKey::On : InspectorKey::Off,
+               [this](KeyAction action) { on_key(action); });
   g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state_event), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -110,6 +131,7 @@ ShellWindow::~ShellWindow() {
     g_object_unref(m_content);
   }
   if (m_window != nullptr) {
+    m_memory->flush();  // ended by a signal or by the program: the window is destroyed without a close request
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_web_view, this);
     gtk_widget_destroy(GTK_WIDGET(m_window));
@@ -231,6 +253,36 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
   self->m_window = nullptr;
   if (self->m_on_destroyed) self->m_on_destroyed();  // may delete `self`
+}
+
+void ShellWindow::on_key(KeyAction action) {
+  if (m_window == nullptr) return;
+  switch (action) {
+    case KeyAction::Reload:
+      m_keeper->reload(PageKeeper::Cache::Use);
+      break;
+    case KeyAction::ReloadBypassingCache:
+      m_keeper->reload(PageKeeper::Cache::Bypass);
+      break;
+    case KeyAction::ZoomIn:
+      m_memory->zoom(ZoomStep::In);
+      break;
+    case KeyAction::ZoomOut:
+      m_memory->zoom(ZoomStep::Out);
+      break;
+    case KeyAction::ZoomReset:
+      m_memory->reset_zoom();
+      break;
+    case KeyAction::ToggleFullscreen:
+      m_memory->toggle_fullscreen();
+      break;
+    case KeyAction::Quit:
+      gtk_window_close(m_window);  // as the close button: the state is written and the loop ends
+      break;
+    case KeyAction::Inspector:
+      webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view));
+      break;
+  }
 }
 
 Status ShellWindow::restore() {

@@ -4,12 +4,17 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/app.h"
 #include "platform/command.h"
+#include "platform/gtk/keys.h"
 
 namespace orvanto::platform::gtk {
+
+class PageKeeper;
+class WindowMemory;
 
 // Answers one bridge call that arrived from a document of this window: command, arguments, how `bytes` travels,
 // and the address of the calling document as its own relay script stamped it.
@@ -47,6 +52,7 @@ class ShellWindow final : public Window {
   static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
+  void on_key(KeyAction action);
   void apply_definition();
   void add_scripts();
 
@@ -57,6 +63,8 @@ class ShellWindow final : public Window {
   WebKitWebView* m_web_view = nullptr;
   WebKitUserContentManager* m_content = nullptr;
   bool m_iconified = false;
+  std::unique_ptr<PageKeeper> m_keeper;
+  std::unique_ptr<WindowMemory> m_memory;
 };
 
 }  // namespace orvanto::platform::gtk

@@ -1,0 +1,158 @@
+#include "platform/gtk/window_memory.h"
+
+#include <cstdio>
+
+namespace orvanto::platform::gtk {
+
+namespace {
+
+// Changes come in bursts (a resize by dragging is dozens of events); the file is written once they settle.
+constexpr guint SAVE_DELAY_MS = 500;
+
+// The work area of the monitor that the window will most likely appear on: the primary one, else the first.
+std::optional<WindowSize> screen_size() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return WindowSize{area.width, area.height};
+}
+
+}  // namespace
+
+WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, WindowSize minimum)
+    : m_window(window), m_view(view), m_file(window_state_file(g_get_user_state_dir())) {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  m_state.size = {width, height};
+
+  if (auto saved = read_window_state(m_file)) {
+    auto screen = screen_size().value_or(WindowSize{saved->size.width, saved->size.height});
+    m_state = clamp_window_state(*saved, minimum, screen);
+    m_saved = *saved;
+    gtk_window_set_default_size(window, m_state.size.width, m_state.size.height);
+    if (m_state.maximized) gtk_window_maximize(window);
+    if (m_state.fullscreen) gtk_window_fullscreen(window);
+    webkit_web_view_set_zoom_level(view, m_state.zoom);
+  }
+  m_fullscreen = m_state.fullscreen;
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+}
+
+WindowMemory::~WindowMemory() {
+  if (m_save_source != 0) g_source_remove(m_save_source);
+  if (m_window != nullptr) {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+  }
+}
+
+gboolean WindowMemory::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WindowMemory*>(self)->flush();
+  return FALSE;  // the window closes as usual
+}
+
+void WindowMemory::on_destroy(GtkWidget*, gpointer self) {
+  auto* memory = static_cast<WindowMemory*>(self);
+  if (memory->m_save_source != 0) g_source_remove(memory->m_save_source);
+  memory->m_save_source = 0;
+  memory->m_window = nullptr;  // the view goes with it
+  memory->m_view = nullptr;
+}
+
+void WindowMemory::zoom(ZoomStep step) {
+  if (m_view == nullptr) return;
+  webkit_web_view_set_zoom_level(m_view, step_zoom(webkit_web_view_get_zoom_level(m_view), step));
+}
+
+void WindowMemory::reset_zoom() {
+  if (m_view == nullptr) return;
+  webkit_web_view_set_zoom_level(m_view, 1.0);
+}
+
+void WindowMemory::toggle_fullscreen() {
+  if (m_window == nullptr) return;
+  if (m_fullscreen)
+    gtk_window_unfullscreen(m_window);
+  else
+    gtk_window_fullscreen(m_window);
+}
+
+gboolean WindowMemory::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WindowMemory*>(self)->schedule_save();
+  return FALSE;
+}
+
+gboolean WindowMemory::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* memory = static_cast<WindowMemory*>(self);
+  memory->m_fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  memory->schedule_save();
+  return FALSE;
+}
+
+void WindowMemory::on_zoom_changed(GObject*, GParamSpec*, gpointer self) {
+  static_cast<WindowMemory*>(self)->schedule_save();
+}
+
+void WindowMemory::schedule_save() {
+  if (m_save_source != 0) return;
+  m_save_source = g_timeout_add(
+      SAVE_DELAY_MS,
+      [](gpointer self) -> gboolean {
+        auto* memory = static_cast<WindowMemory*>(self);
+        memory->m_save_source = 0;
+        memory->flush();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+// Reads the window as it is now. The size is taken only in the normal state: a maximized, full-screen or tiled
+// window comes back to the size that it had before.
+void WindowMemory::capture() {
+  if (m_window == nullptr) return;
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+  if (gdk_window == nullptr) return;
+  const GdkWindowState state = gdk_window_get_state(gdk_window);
+  if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return;
+  m_state.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  m_state.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  const bool normal = !m_state.maximized && !m_state.fullscreen && (state & GDK_WINDOW_STATE_TILED) == 0;
+  if (normal) {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(m_window, &width, &height);
+    if (width > 0 && height > 0) m_state.size = {width, height};
+  }
+  m_state.zoom = webkit_web_view_get_zoom_level(m_view);
+}
+
+void WindowMemory::flush() {
+  if (m_save_source != 0) {
+    g_source_remove(m_save_source);
+    m_save_source = 0;
+  }
+  if (m_window == nullptr) return;
+  capture();
+  if (m_saved == m_state) return;
+  auto written = write_window_state(m_file, m_state);
+  if (written.has_value()) {
+    m_saved = m_state;
+  } else if (!m_reported_failure) {
+    m_reported_failure = true;  // once per run: a read-only state folder stays so
+    std::fprintf(stderr, "orvanto-studio: cannot save the window state in %s: %s\n", m_file.c_str(),
+                 written.error().c_str());
+  }
+}
+
+}  // namespace orvanto::platform::gtk
