@@ -55,7 +55,8 @@ std::chrono::milliseconds RetrySchedule::next() {
 
 bool CrashLoopGuard::record(Clock::time_point now) {
   m_deaths.push_back(now);
-  while (!m_deaths.empty() && now - m_deaths.front() >= WINDOW) m_deaths.pop_front();
+  while (!m_deaths.empty() && now - m_deaths.front() >= WINDOW)
+    m_deaths.pop_front();
   if (static_cast<int>(m_deaths.size()) < DEATHS) return false;
   m_deaths.clear();
   return true;

@@ -50,7 +50,7 @@ gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpoint
 }
 
 void bind_key(GtkAccelGroup* group, const KeyBinding& binding,
-          const std::shared_ptr<std::function<void(KeyAction)>>& handler) {
+              const std::shared_ptr<std::function<void(KeyAction)>>& handler) {
   auto* data = new KeyClosure{.handler = handler, .action = binding.action};
   GClosure* closure = g_cclosure_new(G_CALLBACK(on_accelerator), data,
                                      [](gpointer p, GClosure*) { delete static_cast<KeyClosure*>(p); });

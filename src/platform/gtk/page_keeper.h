@@ -57,8 +57,8 @@ class PageKeeper {
   Bar m_shown = Bar::Hidden;
   GNetworkMonitor* m_network = nullptr;  // the default monitor, watched from the first failure on
   guint m_retry_source = 0;
-  std::string m_committed;        // the address of the document on screen
-  std::string m_failed_address;   // the studio address that a retry loads
+  std::string m_committed;                   // the address of the document on screen
+  std::string m_failed_address;              // the studio address that a retry loads
   std::optional<std::string> m_failure_log;  // the text for the failure screen while it is wanted
   bool m_failure_page_ready = false;         // the boot page is on screen and its script has run
 };

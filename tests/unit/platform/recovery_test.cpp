@@ -17,7 +17,8 @@ using Action = RecoveryStep::Action;
 TEST(RetrySchedule, DoublesFromTwoSecondsUpToThirtyAndStartsAgainAfterReset) {
   RetrySchedule schedule;
   std::vector<std::chrono::milliseconds> delays;
-  for (int i = 0; i < 7; ++i) delays.push_back(schedule.next());
+  for (int i = 0; i < 7; ++i)
+    delays.push_back(schedule.next());
   EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{2s, 4s, 8s, 16s, 30s, 30s, 30s}));
   schedule.reset();
   EXPECT_EQ(schedule.next(), 2s);
@@ -80,8 +81,8 @@ TEST(StudioRecovery, NetworkChangeRetriesAtOnceOnlyWhileFailing) {
 
 TEST(StudioRecovery, CertificateFailureWaitsForTheUser) {
   StudioRecovery recovery;
-  auto step = recovery.load_failed(
-      FailureKind::Certificate, certificate_problems(G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_EXPIRED), "");
+  auto step = recovery.load_failed(FailureKind::Certificate,
+                                   certificate_problems(G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_EXPIRED), "");
   EXPECT_EQ(step.action, Action::ShowFailure);
   EXPECT_EQ(step.retry_in, std::nullopt);
   EXPECT_NE(step.log.find(texts::CERT_UNKNOWN_CA), std::string::npos) << step.log;
