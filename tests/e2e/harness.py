@@ -80,7 +80,7 @@ class Studio:
     observed by posting JSON to "/report"; the test reads the reports in order. `visits` holds the Host header and
     the path of every page request, so a test can tell which host the engine asked for. `headers` adds response
     headers to a page by path. While `resetting` is set, every connection is reset as soon as it is accepted, as
-    a server that is down or restarting does; `resets` counts them.
+    a server that is down or restarting does; `resets` counts them. `connections` counts every connection.
     """
 
     def __init__(self):
@@ -91,6 +91,7 @@ class Studio:
         self.headers = {}
         self.resetting = False
         self.resets = 0
+        self.connections = 0
         self.lock = threading.Condition()
         self.plain_server = None
         self.certificate_dir = tempfile.mkdtemp(prefix="orvanto-cert-")
@@ -106,6 +107,8 @@ class Studio:
             protocol_version = "HTTP/1.1"
 
             def handle(self):
+                with studio.lock:
+                    studio.connections += 1
                 if studio.resetting:
                     with studio.lock:
                         studio.resets += 1
@@ -177,6 +180,7 @@ class Studio:
             self.headers.clear()
             self.resetting = False
             self.resets = 0
+            self.connections = 0
             self.reports.clear()
             self.requests.clear()
             self.visits.clear()

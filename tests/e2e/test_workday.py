@@ -5,14 +5,18 @@ permission requests, and the support switch. A window manager runs, for focus, m
 import json
 import os
 import re
+import shutil
 import signal
+import subprocess
+import tempfile
 import time
 import unittest
 
-from harness import STUDIO_PAGE, StudioTestCase, child_processes, html, wait_until
+from harness import CONFIG, STUDIO_PAGE, StudioTestCase, child_processes, html, wait_until
 
 PROCESS_CRASHED = "процесс страницы аварийно завершился"
 CRASH_LOOP = "Страница студии несколько раз подряд аварийно завершилась."
+CERTIFICATE = "Сертификат сервера студии не прошёл проверку: сертификат выдан неизвестным удостоверяющим центром"
 UNRESPONSIVE = "страница студии не отвечает"
 
 # Reports every load of the studio page: what the shell gave it and how wide it is (the zoom shows there).
@@ -179,6 +183,32 @@ class Recovery(WorkdayTestCase):
         self.assertIn("Адрес: " + STUDIO_PAGE, err)
         self.assertIn("Студия откроется сама", err)
 
+    def test_a_certificate_error_is_not_bypassed_nor_retried_by_itself(self):
+        # The program trusts another certificate than the one that the studio presents.
+        folder = tempfile.mkdtemp(prefix="orvanto-other-cert-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        saved = os.path.join(folder, "studio-cert.pem")
+        shutil.copy(CONFIG["cert"], saved)
+        self.addCleanup(shutil.copy, saved, CONFIG["cert"])  # runs before the folder goes
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                        os.path.join(folder, "key.pem"), "-out", CONFIG["cert"], "-days", "2", "-subj",
+                        "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
+                       check=True, capture_output=True)
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        program = self.launch()
+        self.assertTrue(wait_until(lambda: self.studio.connections >= 1, timeout=15))
+        # With the backoff of an unreachable studio, ten seconds would hold three tries or more.
+        time.sleep(10)
+        self.assertLessEqual(self.studio.connections, 2)
+        self.assertEqual(self.loads(), [])
+        # The user can still ask again; it fails the same way.
+        before = self.studio.connections
+        self.press(self.window_id(), "F5")
+        self.assertTrue(wait_until(lambda: self.studio.connections > before, timeout=10))
+        self.assertEqual(self.loads(), [])
+        err = self.stop_and_read(program)
+        self.assertIn(CERTIFICATE, err)
+
     def test_a_hung_page_is_offered_a_reload(self):
         # The first load hangs for good; the next one is an ordinary page.
         self.studio.page("/my-studio/", html("""
@@ -192,9 +222,21 @@ class Recovery(WorkdayTestCase):
         time.sleep(6)
         self.press(window, "F5")
         self.assertTrue(self.wait_loads(1, timeout=20), "the hung page was not reloaded")
-        # The window still closes as ever.
-        self.display.run("xdotool", "windowclose", window, check=False)
         err = self.stop_and_read(program)
+        self.assertIn(UNRESPONSIVE, err)
+
+    def test_a_hung_page_does_not_keep_the_window_from_closing(self):
+        self.studio.page("/my-studio/", html("""
+<script>report({hanging: true}).then(() => setTimeout(() => { for (;;) {} }, 200));</script>"""))
+        program = self.launch()
+        self.studio.wait_reports(1)
+        window = self.window_id()
+        time.sleep(1)
+        self.press(window, "a")
+        time.sleep(6)
+        self.press(window, "ctrl+q")  # closes the window as its close button does
+        status, _, err = program.wait(15)
+        self.assertEqual(status, 0)
         self.assertIn(UNRESPONSIVE, err)
 
 
@@ -315,6 +357,24 @@ class SupportSwitch(WorkdayTestCase):
                 _, out, err = program.wait(30)
                 self.assertEqual("console-marker-42" in err, shown, err)
                 self.assertNotIn("console-marker-42", out)
+
+    def test_ctrl_shift_i_opens_the_inspector_only_with_the_switch(self):
+        for switch, opens in (({}, False), ({"ORVANTO_STUDIO_INSPECTOR": "1"}, True)):
+            with self.subTest(switch):
+                self.studio.clear()
+                self.studio.page("/my-studio/", LOADED_PAGE)
+                program = self.launch(env=switch)
+                self.assertTrue(self.wait_loads(1))
+                # The inspector opens docked in the window, with a web process of its own.
+                before = len(web_processes(program.process.pid))
+                self.press(self.window_id(), "ctrl+shift+i")
+                opened = wait_until(lambda: len(web_processes(program.process.pid)) > before,
+                                    timeout=8 if opens else 3)
+                self.assertEqual(opened, opens)
+                # Without the switch the key is the page's.
+                page_keys = [r["key"].lower() for r in self.studio.reports if "key" in r]
+                self.assertEqual("i" in page_keys, not opens, page_keys)
+                self.stop_and_read(program)
 
 
 if __name__ == "__main__":
