@@ -77,18 +77,7 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 PageKeeper::PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url)
-    : m_view(view), m_studio_url(std::move(studio_url)) {
-  m_bar = GTK_INFO_BAR(gtk_info_bar_new());
-  gtk_info_bar_set_message_type(m_bar, GTK_MESSAGE_WARNING);
-  m_bar_text = GTK_LABEL(gtk_label_new(nullptr));
-  gtk_widget_show(GTK_WIDGET(m_bar_text));
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_bar_text));
-  m_bar_button = gtk_info_bar_add_button(m_bar, texts::BUTTON_RETRY.data(), GTK_RESPONSE_ACCEPT);
-  // Hidden until needed; the window's show_all must not show it.
-  gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);
-  gtk_box_pack_start(box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
-  g_signal_connect(m_bar, "response", G_CALLBACK(on_bar_response), this);
-
+    : m_view(view), m_box(box), m_studio_url(std::move(studio_url)) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
@@ -102,7 +91,7 @@ PageKeeper::~PageKeeper() {
   if (m_network != nullptr) g_signal_handlers_disconnect_by_data(m_network, this);
   if (m_view != nullptr) {
     g_signal_handlers_disconnect_by_data(m_view, this);
-    g_signal_handlers_disconnect_by_data(m_bar, this);
+    if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
   }
 }
 
@@ -281,13 +270,28 @@ void PageKeeper::cancel_retry() {
   m_retry_source = 0;
 }
 
+// The bar is made when it is first needed: the usual start shows none and pays nothing for it.
+void PageKeeper::make_bar() {
+  m_bar = GTK_INFO_BAR(gtk_info_bar_new());
+  gtk_info_bar_set_message_type(m_bar, GTK_MESSAGE_WARNING);
+  m_bar_text = GTK_LABEL(gtk_label_new(nullptr));
+  gtk_widget_show(GTK_WIDGET(m_bar_text));
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_bar_text));
+  m_bar_button = gtk_info_bar_add_button(m_bar, texts::BUTTON_RETRY.data(), GTK_RESPONSE_ACCEPT);
+  gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);  // shown and hidden only here
+  gtk_box_pack_start(m_box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
+  gtk_box_reorder_child(m_box, GTK_WIDGET(m_bar), 0);  // above the web view
+  g_signal_connect(m_bar, "response", G_CALLBACK(on_bar_response), this);
+}
+
 void PageKeeper::show_bar(Bar bar) {
   m_shown = bar;
   if (m_view == nullptr) return;
   if (bar == Bar::Hidden) {
-    gtk_widget_hide(GTK_WIDGET(m_bar));
+    if (m_bar != nullptr) gtk_widget_hide(GTK_WIDGET(m_bar));
     return;
   }
+  if (m_bar == nullptr) make_bar();
   const bool hung = bar == Bar::Hung;
   gtk_label_set_text(m_bar_text, (hung ? texts::BAR_HUNG : texts::BAR_UNREACHABLE).data());
   gtk_button_set_label(GTK_BUTTON(m_bar_button), (hung ? texts::BUTTON_RELOAD : texts::BUTTON_RETRY).data());

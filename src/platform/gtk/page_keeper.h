@@ -12,7 +12,7 @@ namespace orvanto::platform::gtk {
 
 // Keeps the studio page on screen: a failed load shows the boot page's failure screen and tries again by
 // itself (at once when the network changes); a dead page process is reloaded, unless it keeps dying; a hung page
-// gets a message bar that offers a reload. The message bar sits above the web view in `box`.
+// gets a message bar that offers a reload. The message bar goes above the web view in `box`.
 class PageKeeper {
  public:
   // `studio_url` is what a retry loads when no other studio address failed.
@@ -45,10 +45,12 @@ class PageKeeper {
   void load_studio();
   void retry_now();
   void cancel_retry();
+  void make_bar();
   void show_bar(Bar bar);
   std::string studio_address() const;
 
   WebKitWebView* m_view;
+  GtkBox* m_box;  // holds the web view, and the bar above it once it is needed
   std::string m_studio_url;
   StudioRecovery m_recovery;
   GtkInfoBar* m_bar = nullptr;
