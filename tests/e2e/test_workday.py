@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -182,6 +183,20 @@ class Recovery(WorkdayTestCase):
         err = self.stop_and_read(program)
         self.assertIn("Адрес: " + STUDIO_PAGE, err)
         self.assertIn("Студия откроется сама", err)
+
+    @unittest.skipUnless([name for _, name in socket.if_nameindex()] == ["lo"] and os.geteuid() == 0,
+                         "changes the routes: only in a private network namespace, as root")
+    def test_a_network_change_retries_at_once(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        self.studio.resetting = True
+        self.launch()
+        # Tries at about 0, 2, 6 and 14 seconds (the engine makes two connections for the first); the next one
+        # would wait 16 seconds more.
+        self.assertTrue(wait_until(lambda: self.studio.resets >= 5, timeout=40), self.studio.resets)
+        self.studio.resetting = False
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        self.addCleanup(subprocess.run, ["ip", "route", "del", "default", "dev", "lo"])
+        self.assertTrue(self.wait_loads(1, timeout=5), "a network change did not retry at once")
 
     def test_a_certificate_error_is_not_bypassed_nor_retried_by_itself(self):
         # The program trusts another certificate than the one that the studio presents.
