@@ -16,7 +16,7 @@
 
 #include "export/args.h"
 #include "export/files.h"
-#include "fake_app.h"
+#include "export_run.h"
 
 namespace orvanto::reports {
 namespace {
@@ -58,8 +58,8 @@ class PieceFixture {
     m_root = pattern;
     ::setenv("HOME", m_root.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
-    auto started = m_app.call("begin_report_export", R"({"id":"0123456789ab","title":"bench"})");
-    if (!started || !started->has_value() || **started != "true") std::abort();
+    auto started = m_run.call("begin_report_export", R"({"id":"0123456789ab","title":"bench"})");
+    if (!started.has_value() || *started != "true") std::abort();
     for (const auto& entry : std::filesystem::directory_iterator(m_root / "Desktop" / "Orvanto Studio"))
       m_temp_dir = entry.path();
   }
@@ -67,21 +67,21 @@ class PieceFixture {
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
   }
-  FakeApp& app() { return m_app; }
+  ExportRun& run() { return m_run; }
   std::filesystem::path piece_path() const { return m_temp_dir / "piece.bin"; }
 
  private:
   std::filesystem::path m_root;
   std::filesystem::path m_temp_dir;
-  FakeApp m_app;
+  ExportRun m_run;
 };
 
 void run_handler(benchmark::State& state, const std::string& args, platform::BytesEncoding encoding) {
   PieceFixture fixture;
   for (auto _ : state) {
-    auto reply = fixture.app().call("write_report_piece", args, encoding);
-    if (!reply || !reply->has_value()) {
-      state.SkipWithError(reply ? reply->error().c_str() : "declined");
+    auto reply = fixture.run().call("write_report_piece", args, encoding);
+    if (!reply.has_value()) {
+      state.SkipWithError(reply.error().c_str());
       break;
     }
     state.PauseTiming();

@@ -4,14 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include "assets/asset_set.h"
+#include "export/commands.h"
 #include "manifest/manifest.h"
+#include "platform/bridge.h"
 
 namespace orvanto::manifest {
 namespace {
 
 void BM_BuildApplicationManifest(benchmark::State& state) {
   for (auto _ : state) {
-    auto manifest = build_application_manifest(assets::embedded_assets(), assets::default_window_icon());
+    auto manifest =
+        build_application_manifest(assets::embedded_assets(), assets::default_window_icon(),
+                                   {.standard = platform::standard_commands(), .own = reports::export_command_names()});
     if (!manifest.has_value()) {
       state.SkipWithError(manifest.error().c_str());
       break;

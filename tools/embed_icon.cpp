@@ -89,7 +89,7 @@ std::string generate(const std::vector<std::uint8_t>& rgba) {
       "\n"
       "}  // namespace\n"
       "\n"
-      "manifest::Icon default_window_icon() { return {.width = 32, .height = 32, .rgba = ICON_RGBA}; }\n"
+      "Icon default_window_icon() { return {.width = 32, .height = 32, .rgba = ICON_RGBA}; }\n"
       "\n"
       "}  // namespace orvanto::assets\n";
   return out;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest/manifest.h"
+#include "base/icon.h"
 
 namespace orvanto::assets {
 
@@ -58,6 +58,6 @@ class AssetSet {
 const AssetSet& embedded_assets();
 
 // The product icon at 32x32 as straight RGBA, generated from icons/32x32.png when the program is built.
-manifest::Icon default_window_icon();
+Icon default_window_icon();
 
 }  // namespace orvanto::assets

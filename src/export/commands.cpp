@@ -1,14 +1,13 @@
 #include "export/commands.h"
 
+#include <array>
 #include <exception>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "export/args.h"
 #include "export/destination.h"
 #include "export/files.h"
-#include "export/registry.h"
 #include "export/texts.h"
 #include "platform/app.h"
 
@@ -16,13 +15,9 @@ namespace orvanto::reports {
 
 namespace {
 
+using platform::App;
+using platform::BridgeCall;
 using platform::CommandReply;
-using platform::Invocation;
-
-constexpr std::string_view BEGIN = "begin_report_export";
-constexpr std::string_view WRITE_PIECE = "write_report_piece";
-constexpr std::string_view FINISH = "finish_report_export";
-constexpr std::string_view OPEN = "open_report_export";
 
 CommandReply internal_failure(std::string_view cause) {
   std::string text(texts::INTERNAL_FAILURE);
@@ -30,73 +25,59 @@ CommandReply internal_failure(std::string_view cause) {
   return fail(std::move(text));
 }
 
-CommandReply answer(const Status& status) {
+CommandReply null_or_error(const Status& status) {
   if (!status) return fail(status.error());
   return "null";
 }
 
-Result<Exports*> registry_of(const Invocation& invocation) {
-  auto* exports = invocation.app.state().get<Exports>();
-  if (exports == nullptr) return fail(internal_failure("the export registry is not registered").error());
-  return exports;
+CommandReply begin_report_export(Exports& exports, App& app, const BridgeCall& call) {
+  auto args = TRY(decode_export_target(call.command, call.args_json));
+  auto final_dir = TRY(resolve_export_destination(app.desktop_dir(), args.id, args.title));
+  bool started = TRY(prepare_export(exports, args.id, final_dir));
+  return started ? "true" : "false";
 }
 
-CommandReply begin_report_export(const Invocation& invocation) {
-  auto args = decode_export_target(invocation.command, invocation.args_json);
-  if (!args) return fail(std::move(args.error()));
-  auto exports = registry_of(invocation);
-  if (!exports) return fail(std::move(exports.error()));
-  auto final_dir = resolve_export_destination(invocation.app.desktop_dir(), args->id, args->title);
-  if (!final_dir) return fail(std::move(final_dir.error()));
-  auto started = prepare_export(**exports, args->id, *final_dir);
-  if (!started.has_value()) return fail(std::move(started.error()));
-  return *started ? "true" : "false";
+CommandReply write_report_piece(Exports& exports, App&, const BridgeCall& call) {
+  auto args = TRY(decode_piece_args(call.command, call.args_json, call.bytes_encoding));
+  return null_or_error(
+      write_export_piece(exports, args.id, args.file, args.bytes, args.first ? PieceMode::Create : PieceMode::Append));
 }
 
-CommandReply write_report_piece(const Invocation& invocation) {
-  auto args = decode_piece_args(invocation.command, invocation.args_json, invocation.bytes_encoding);
-  if (!args) return fail(std::move(args.error()));
-  auto exports = registry_of(invocation);
-  if (!exports) return fail(std::move(exports.error()));
-  return answer(write_export_piece(**exports, args->id, args->file, args->bytes,
-                                   args->first ? PieceMode::Create : PieceMode::Append));
+CommandReply finish_report_export(Exports& exports, App&, const BridgeCall& call) {
+  auto args = TRY(decode_finish_args(call.command, call.args_json));
+  return null_or_error(args.cancel ? cancel_export(exports, args.id) : commit_export(exports, args.id));
 }
 
-CommandReply finish_report_export(const Invocation& invocation) {
-  auto args = decode_finish_args(invocation.command, invocation.args_json);
-  if (!args) return fail(std::move(args.error()));
-  auto exports = registry_of(invocation);
-  if (!exports) return fail(std::move(exports.error()));
-  return answer(args->cancel ? cancel_export(**exports, args->id) : commit_export(**exports, args->id));
+// Consults no registry: a folder saved in any earlier run can be opened.
+CommandReply open_report_export(Exports&, App& app, const BridgeCall& call) {
+  auto args = TRY(decode_export_target(call.command, call.args_json));
+  auto final_dir = TRY(resolve_export_destination(app.desktop_dir(), args.id, args.title));
+  return null_or_error(open_export_folder(final_dir));
 }
 
-// Needs no registry: a folder saved in any earlier run can be opened.
-CommandReply open_report_export(const Invocation& invocation) {
-  auto args = decode_export_target(invocation.command, invocation.args_json);
-  if (!args) return fail(std::move(args.error()));
-  auto final_dir = resolve_export_destination(invocation.app.desktop_dir(), args->id, args->title);
-  if (!final_dir) return fail(std::move(final_dir.error()));
-  return answer(open_export_folder(*final_dir));
-}
+struct ExportCommand {
+  std::string_view name;
+  CommandReply (*run)(Exports&, App&, const BridgeCall&);
+};
 
-}  // namespace
+constexpr ExportCommand COMMANDS[] = {
+    {"begin_report_export", begin_report_export},
+    {"write_report_piece", write_report_piece},
+    {"finish_report_export", finish_report_export},
+    {"open_report_export", open_report_export},
+};
 
-std::optional<CommandReply> handle_command(const Invocation& invocation) {
-  CommandReply (*command)(const Invocation&) = nullptr;
-  if (invocation.command == BEGIN) {
-    command = begin_report_export;
-  } else if (invocation.command == WRITE_PIECE) {
-    command = write_report_piece;
-  } else if (invocation.command == FINISH) {
-    command = finish_report_export;
-  } else if (invocation.command == OPEN) {
-    command = open_report_export;
-  } else {
-    return std::nullopt;
-  }
-  // Every call gets exactly one answer, even when a command fails in a way that it does not report itself.
+constexpr auto NAMES = [] {
+  std::array<std::string_view, std::size(COMMANDS)> names{};
+  for (size_t i = 0; i < names.size(); ++i)
+    names[i] = COMMANDS[i].name;
+  return names;
+}();
+
+// Every call gets exactly one answer, even when a command fails in a way that it does not report itself.
+CommandReply run_guarded(const ExportCommand& command, Exports& exports, App& app, const BridgeCall& call) {
   try {
-    return command(invocation);
+    return command.run(exports, app, call);
   } catch (const std::bad_alloc&) {
     return internal_failure("out of memory");
   } catch (const std::exception& error) {
@@ -104,6 +85,22 @@ std::optional<CommandReply> handle_command(const Invocation& invocation) {
   } catch (...) {
     return internal_failure("unknown exception");
   }
+}
+
+}  // namespace
+
+std::span<const std::string_view> export_command_names() {
+  return NAMES;
+}
+
+platform::CommandTable export_commands(Exports& exports) {
+  platform::CommandTable table;
+  for (const auto& command : COMMANDS) {
+    table.push_back({.name = command.name, .run = [&command, &exports](App& app, const BridgeCall& call) {
+                       return run_guarded(command, exports, app, call);
+                     }});
+  }
+  return table;
 }
 
 }  // namespace orvanto::reports

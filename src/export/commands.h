@@ -1,16 +1,21 @@
 #pragma once
 
-#include <optional>
+#include <span>
+#include <string_view>
 
+#include "export/registry.h"
 #include "platform/command.h"
 
 namespace orvanto::reports {
 
-// The program's command handler: runs `begin_report_export`, `write_report_piece`, `finish_report_export` and
-// `open_report_export`, and declines every other name with none. Results are the JSON texts "true", "false"
-// and "null"; failures are the error text. The registry is the application's `Exports` state and the Desktop
-// comes from the application's path resolver. Never throws: an exception inside a command becomes its answer
-// (and marks the registry damaged when it left while the registry was locked).
-std::optional<platform::CommandReply> handle_command(const platform::Invocation& invocation);
+// The names of the export commands, `begin_report_export`, `write_report_piece`, `finish_report_export` and
+// `open_report_export`, which the permission table grants to the studio page.
+std::span<const std::string_view> export_command_names();
+
+// The export commands, working on `exports` (which must outlive the table). Results are the JSON texts "true",
+// "false" and "null"; failures are the error text; the Desktop comes from the application's path resolver. A
+// command never throws: an exception inside it becomes its answer (and marks the registry damaged when it left
+// while the registry was locked).
+platform::CommandTable export_commands(Exports& exports);
 
 }  // namespace orvanto::reports

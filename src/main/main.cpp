@@ -14,6 +14,7 @@
 #include "export/commands.h"
 #include "export/registry.h"
 #include "manifest/manifest.h"
+#include "platform/bridge.h"
 #include "platform/builder.h"
 #include "shell/activation.h"
 #include "shell/setup.h"
@@ -44,7 +45,9 @@ manifest::Manifest build_manifest() {
       &thread, &attributes,
       [](void* p) -> void* {
         auto* w = static_cast<Work*>(p);
-        w->result = manifest::build_application_manifest(assets::embedded_assets(), assets::default_window_icon());
+        w->result = manifest::build_application_manifest(
+            assets::embedded_assets(), assets::default_window_icon(),
+            {.standard = platform::standard_commands(), .own = reports::export_command_names()});
         return nullptr;
       },
       &work);
@@ -65,9 +68,10 @@ manifest::Manifest build_manifest() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pending exports of this run, for the whole run; the export commands hold on to them.
+  reports::Exports exports;
   platform::Builder builder(argc, argv);
-  builder.manage_new<reports::Exports>()
-      .invoke_handler(reports::handle_command)
+  builder.commands(reports::export_commands(exports))
       .single_instance(shell::activate_main_window)
       .setup(shell::setup_main_window);
 

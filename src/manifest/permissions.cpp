@@ -124,7 +124,6 @@ Result<PermissionTable> PermissionTable::resolve(const PermissionCatalogue& cata
   }
   for (const auto& permission : catalogue.own)
     remember(permission, "");
-  table.m_catalogue = catalogue;
   return table;
 }
 

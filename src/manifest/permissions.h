@@ -27,6 +27,14 @@ struct CommandGroup {
   std::vector<std::string> default_set;  // identifiers of `permissions`
 };
 
+// One of the shell's standard commands: its group, its name in the group, and whether the group's default set
+// holds it. The script bridge spells it "GROUP:NAME".
+struct StandardCommand {
+  std::string_view group;
+  std::string_view name;
+  bool in_default_set = false;
+};
+
 // Everything a grant may name: the shell's standard groups plus the program's own permissions.
 struct PermissionCatalogue {
   std::vector<CommandGroup> groups;
@@ -93,15 +101,10 @@ class PermissionTable {
   // exists but is refused from one that does not exist at all.
   bool knows(std::string_view command) const { return m_known.contains(command); }
 
-  const ResolvedMap& allowed() const { return m_allowed; }
-  const ResolvedMap& denied() const { return m_denied; }
-  const PermissionCatalogue& catalogue() const { return m_catalogue; }
-
  private:
   ResolvedMap m_allowed;
   ResolvedMap m_denied;
   std::set<std::string, std::less<>> m_known;
-  PermissionCatalogue m_catalogue;
 };
 
 // Glob match of a window or web-view label: "*" matches any run of characters, "?" exactly one (a whole UTF-8

@@ -8,7 +8,6 @@
 
 #include "base/result.h"
 #include "manifest/manifest.h"
-#include "platform/state.h"
 
 // The narrow seam between the program and the desktop web-view shell. Everything here is plain C++; a backend
 // (platform/gtk/ today) implements it, and unit tests pass recording fakes.
@@ -53,7 +52,7 @@ struct WindowBuilder {
   NewWindowHook on_new_window;
 };
 
-// The running application, handed to the setup step, the command handler and the single-instance callback.
+// The running application, handed to the setup step, the commands and the single-instance callback.
 // Every method must be called on the main thread unless said otherwise.
 class App {
  public:
@@ -67,8 +66,6 @@ class App {
   virtual Result<std::filesystem::path> desktop_dir() const = 0;
   // Runs `task` on the main thread's event loop, after the tasks posted before it. Callable from any thread.
   virtual void post_to_main_thread(std::function<void()> task) = 0;
-  // Shared state registered with the builder, by type. Callable from any thread.
-  virtual const StateMap& state() const = 0;
 };
 
 }  // namespace orvanto::platform

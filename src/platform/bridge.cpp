@@ -1,15 +1,13 @@
 #include "platform/bridge.h"
 
-#include <glib.h>
 #include <simdjson.h>
 
+#include <array>
 #include <exception>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "base/json_text.h"
-#include "manifest/program_permissions.h"
 
 namespace orvanto::platform {
 
@@ -19,19 +17,34 @@ std::string not_found_text(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }
 
-std::string not_allowed_text(const BridgeCall& call) {
-  return "command " + std::string(call.command) + " not allowed on window " + std::string(call.window_label) +
-         ", webview " + std::string(call.webview_label) + ", URL " + std::string(call.page_url);
+std::string not_allowed_text(const BridgeCall& call, std::string_view refused_url) {
+  std::string text = "command " + std::string(call.command) + " not allowed on window " +
+                     std::string(call.window_label) + ", webview " + std::string(call.window_label) + ", URL " +
+                     std::string(call.page_url);
+  if (refused_url != call.page_url) text += ", top document " + std::string(refused_url);
+  return text;
 }
 
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
 }
 
-manifest::PageOrigin page_origin(std::string_view url) {
-  std::string owned(url);
-  const char* scheme = g_uri_peek_scheme(owned.c_str());  // lower case, or none for a URL without a scheme
-  return scheme != nullptr && scheme == LOCAL_SCHEME ? manifest::PageOrigin::Local : manifest::PageOrigin::Remote;
+// Compares the scheme in place, as GLib's scheme helpers would intern every scheme they meet.
+bool has_local_scheme(std::string_view url) {
+  if (url.size() <= LOCAL_SCHEME.size() || url[LOCAL_SCHEME.size()] != ':') return false;
+  for (size_t i = 0; i < LOCAL_SCHEME.size(); ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != LOCAL_SCHEME[i]) return false;
+  }
+  return true;
+}
+
+manifest::CallContext context_of(const BridgeCall& call, std::string_view url) {
+  return {.window_label = call.window_label,
+          .webview_label = call.window_label,
+          .page = {.origin = has_local_scheme(url) ? manifest::PageOrigin::Local : manifest::PageOrigin::Remote,
+                   .url = url}};
 }
 
 // Reads the string argument `key` of the call's JSON object.
@@ -58,56 +71,79 @@ Result<Window*> calling_window(App& app, const BridgeCall& call) {
   return window;
 }
 
-// Runs one of the shell's standard commands; none when the command is not one of them.
-std::optional<CommandReply> run_standard_command(App& app, const BridgeCall& call) {
-  if (call.command == manifest::APP_NAME_COMMAND) return json_string_literal(app.manifest().product_name);
-  if (call.command == manifest::APP_VERSION_COMMAND) return json_string_literal(app.manifest().version);
-  if (call.command == manifest::WINDOW_TITLE_COMMAND) {
-    auto window = calling_window(app, call);
-    if (!window) return fail(std::move(window.error()));
-    auto title = (*window)->title();
-    if (!title) return fail(std::move(title.error()));
-    return json_string_literal(*title);
-  }
-  if (call.command == manifest::WINDOW_SET_TITLE_COMMAND) {
-    auto title = string_argument(call, "title");
-    if (!title) return fail(std::move(title.error()));
-    auto window = calling_window(app, call);
-    if (!window) return fail(std::move(window.error()));
-    auto done = (*window)->set_title(*title);
-    if (!done) return fail(std::move(done.error()));
-    return std::string("null");
-  }
-  return std::nullopt;
+CommandReply app_name(App& app, const BridgeCall&) {
+  return json_string_literal(app.manifest().product_name);
 }
 
-CommandReply dispatch(App& app, const CommandHandler& handler, const BridgeCall& call) {
+CommandReply app_version(App& app, const BridgeCall&) {
+  return json_string_literal(app.manifest().version);
+}
+
+CommandReply window_title(App& app, const BridgeCall& call) {
+  Window* window = TRY(calling_window(app, call));
+  return json_string_literal(TRY(window->title()));
+}
+
+CommandReply window_set_title(App& app, const BridgeCall& call) {
+  std::string title = TRY(string_argument(call, "title"));
+  Window* window = TRY(calling_window(app, call));
+  TRY(window->set_title(title));
+  return std::string("null");
+}
+
+struct StandardEntry {
+  manifest::StandardCommand command;
+  CommandReply (*run)(App&, const BridgeCall&);
+};
+
+// The queries are harmless and in the default sets; changing the window's title is in none.
+constexpr StandardEntry STANDARD[] = {
+    {{.group = "app", .name = "name", .in_default_set = true}, app_name},
+    {{.group = "app", .name = "version", .in_default_set = true}, app_version},
+    {{.group = "window", .name = "title", .in_default_set = true}, window_title},
+    {{.group = "window", .name = "set_title", .in_default_set = false}, window_set_title},
+};
+
+constexpr auto STANDARD_COMMANDS = [] {
+  std::array<manifest::StandardCommand, std::size(STANDARD)> commands{};
+  for (size_t i = 0; i < commands.size(); ++i)
+    commands[i] = STANDARD[i].command;
+  return commands;
+}();
+
+// Whether `name` is the page's "GROUP:NAME" spelling of `command`.
+bool spells(std::string_view name, const manifest::StandardCommand& command) {
+  return name.size() == command.group.size() + 1 + command.name.size() && name.starts_with(command.group) &&
+         name[command.group.size()] == ':' && name.ends_with(command.name);
+}
+
+CommandReply dispatch(App& app, const CommandTable& commands, const BridgeCall& call) {
   const auto& table = app.manifest().permissions;
-  manifest::CallContext context{.window_label = call.window_label,
-                                .webview_label = call.webview_label,
-                                .page = {.origin = page_origin(call.page_url), .url = call.page_url}};
-  if (!table.allows(call.command, context)) {
+  for (std::string_view url : {call.page_url, call.top_url}) {
+    if (table.allows(call.command, context_of(call, url))) continue;
     // A name that no permission mentions exists nowhere; saying so is more helpful than a refusal.
     if (!table.knows(call.command)) return fail(not_found_text(call.command));
-    return fail(not_allowed_text(call));
+    return fail(not_allowed_text(call, url));
   }
-  if (auto reply = run_standard_command(app, call)) return std::move(*reply);
-  if (!handler) return fail(not_found_text(call.command));
-  auto reply = handler(Invocation{.command = call.command,
-                                  .args_json = call.args_json,
-                                  .bytes_encoding = call.bytes_encoding,
-                                  .app = app,
-                                  .window_label = call.window_label});
-  if (!reply) return fail(not_found_text(call.command));
-  return std::move(*reply);
+  for (const auto& entry : STANDARD) {
+    if (spells(call.command, entry.command)) return entry.run(app, call);
+  }
+  for (const auto& command : commands) {
+    if (command.name == call.command) return command.run(app, call);
+  }
+  return fail(not_found_text(call.command));
 }
 
 }  // namespace
 
-CommandReply dispatch_bridge_call(App& app, const CommandHandler& handler, const BridgeCall& call) {
+std::span<const manifest::StandardCommand> standard_commands() {
+  return STANDARD_COMMANDS;
+}
+
+CommandReply dispatch_bridge_call(App& app, const CommandTable& commands, const BridgeCall& call) {
   // Every call gets exactly one answer, even when a command breaks its promise not to throw.
   try {
-    return dispatch(app, handler, call);
+    return dispatch(app, commands, call);
   } catch (const std::exception& error) {
     return fail("command " + std::string(call.command) + " failed: " + error.what());
   } catch (...) {

@@ -10,7 +10,6 @@
 #include "manifest/manifest.h"
 #include "platform/app.h"
 #include "platform/command.h"
-#include "platform/state.h"
 
 namespace orvanto::platform {
 
@@ -33,18 +32,9 @@ class Builder {
   // The launch arguments are read by nobody but the single-instance facility, which forwards them.
   Builder(int argc, char** argv) : m_arguments(argv, argv + argc) {}
 
-  template <class T>
-  Builder& manage(T value) {
-    m_state.manage(std::move(value));
-    return *this;
-  }
-  template <class T>
-  Builder& manage_new() {
-    m_state.template manage_new<T>();
-    return *this;
-  }
-  Builder& invoke_handler(CommandHandler handler) {
-    m_handler = std::move(handler);
+  // The program's commands, beside the shell's standard ones.
+  Builder& commands(CommandTable commands) {
+    m_commands = std::move(commands);
     return *this;
   }
   Builder& single_instance(ActivationCallback callback) {
@@ -60,16 +50,9 @@ class Builder {
   // exit status, or 0 at once when another copy is running and has been handed this launch.
   std::expected<int, RunFailure> run(manifest::Manifest manifest) &&;
 
-  StateMap& state() { return m_state; }
-  const CommandHandler& handler() const { return m_handler; }
-  const ActivationCallback& activation() const { return m_activation; }
-  const SetupStep& setup_step() const { return m_setup; }
-  const std::vector<std::string>& arguments() const { return m_arguments; }
-
  private:
   std::vector<std::string> m_arguments;
-  StateMap m_state;
-  CommandHandler m_handler;
+  CommandTable m_commands;
   ActivationCallback m_activation;
   SetupStep m_setup;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -16,20 +16,28 @@ class App;
 // errors stay exactly those of the plain JSON form.
 enum class BytesEncoding { JsonArray, Base64 };
 
-// One command call of a page, after the permission table has allowed it.
-struct Invocation {
+// One command call of a page, made once by the backend from what the web view delivered and passed unchanged to
+// the bridge and to the command.
+struct BridgeCall {
   std::string_view command;
-  std::string_view args_json;  // one JSON object
+  std::string_view args_json;  // one JSON value, normally an object
   BytesEncoding bytes_encoding = BytesEncoding::JsonArray;
-  App& app;
-  std::string_view window_label;
+  std::string_view window_label;  // the calling window; its one web view has the same label
+  // Where the calling document was loaded from, and where the window's top document was loaded from (empty when
+  // the calling document cannot know). Neither changes when a page rewrites its address with the history API.
+  std::string_view page_url;
+  std::string_view top_url;
 };
 
 // The answer to a call: the JSON text of the result, or the error text (which the bridge sends as a JSON string).
 using CommandReply = Result<std::string>;
 
-// The program's command handler: answers a call of one of its commands, or none for a name it does not know.
-// Never throws.
-using CommandHandler = std::function<std::optional<CommandReply>(const Invocation&)>;
+// One of the program's commands, by the name with which pages call it. `run` answers every call exactly once,
+// on the main thread; it should not throw, and an exception that leaves it anyway becomes the call's error.
+struct Command {
+  std::string_view name;
+  std::function<CommandReply(App&, const BridgeCall&)> run;
+};
+using CommandTable = std::vector<Command>;
 
 }  // namespace orvanto::platform

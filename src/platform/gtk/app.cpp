@@ -11,8 +11,8 @@
 
 namespace orvanto::platform::gtk {
 
-ShellApp::ShellApp(manifest::Manifest manifest, StateMap& state, CommandHandler handler)
-    : m_manifest(std::move(manifest)), m_state(state), m_handler(std::move(handler)) {}
+ShellApp::ShellApp(manifest::Manifest manifest, CommandTable commands)
+    : m_manifest(std::move(manifest)), m_commands(std::move(commands)) {}
 
 ShellApp::~ShellApp() {
   m_windows.clear();
@@ -48,16 +48,7 @@ Window* ShellApp::window(std::string_view label) {
 Result<Window*> ShellApp::build_window(WindowBuilder builder) {
   std::string label = builder.definition.label;
   if (m_windows.contains(label)) return fail("a window with the label `" + label + "` already exists");
-  auto dispatch = [this](std::string_view window_label, std::string_view command, std::string_view args_json,
-                         BytesEncoding encoding, std::string_view page_url) {
-    BridgeCall call{.command = command,
-                    .args_json = args_json,
-                    .bytes_encoding = encoding,
-                    .window_label = window_label,
-                    .webview_label = window_label,
-                    .page_url = page_url};
-    return dispatch_bridge_call(*this, m_handler, call);
-  };
+  auto dispatch = [this](const BridgeCall& call) { return dispatch_bridge_call(*this, m_commands, call); };
   auto on_destroyed = [this, label] {
     auto node = m_windows.extract(label);
     // The toplevel is already gone; the window object is freed once GTK has finished this emission.

@@ -13,10 +13,10 @@ namespace orvanto::platform::gtk {
 
 class ShellWindow;
 
-// The running application on GTK: the manifest, the shared state, the web context and the windows by label.
+// The running application on GTK: the manifest, the program's commands, the web context and the windows by label.
 class ShellApp final : public App {
  public:
-  ShellApp(manifest::Manifest manifest, StateMap& state, CommandHandler handler);
+  ShellApp(manifest::Manifest manifest, CommandTable commands);
   ~ShellApp() override;
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
@@ -30,12 +30,10 @@ class ShellApp final : public App {
   Result<Window*> build_window(WindowBuilder builder) override;
   Result<std::filesystem::path> desktop_dir() const override;
   void post_to_main_thread(std::function<void()> task) override;
-  const StateMap& state() const override { return m_state; }
 
  private:
   manifest::Manifest m_manifest;
-  StateMap& m_state;
-  CommandHandler m_handler;
+  CommandTable m_commands;
   WebKitWebContext* m_context = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
 };

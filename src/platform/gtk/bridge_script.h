@@ -7,8 +7,9 @@
 //  - the page script, in the page's own script world, defines window.__ORVANTO_BRIDGE__.invoke(command, args);
 //    it encodes the call and hands it over through a DOM event on the document;
 //  - the relay script, in an isolated script world that page scripts cannot reach, takes the event, stamps it
-//    with its own document's address and posts it to the native message handler, which exists in that world
-//    only. Page scripts therefore cannot forge the address by which the permission table judges a call.
+//    with the addresses that its document and the top document were loaded from and posts it to the native
+//    message handler, which exists in that world only. Page scripts therefore cannot forge the addresses by
+//    which the permission table judges a call, neither in the request nor with the history API.
 namespace orvanto::platform::gtk {
 
 inline constexpr std::string_view BRIDGE_WORLD = "orvanto-bridge";

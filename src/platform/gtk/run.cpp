@@ -14,7 +14,7 @@ namespace orvanto::platform {
 namespace {
 
 // The default icon of every window, from straight RGBA pixels.
-void set_default_icon(const manifest::Icon& icon) {
+void set_default_icon(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) return;
   g_autoptr(GBytes) bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
   g_autoptr(GdkPixbuf) pixbuf =
@@ -33,7 +33,7 @@ std::string display_error() {
 }  // namespace
 
 std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
-  gtk::ShellApp app(std::move(manifest), m_state, m_handler);
+  gtk::ShellApp app(std::move(manifest), std::move(m_commands));
 
   // The single-instance check comes before anything is shown: a later copy hands its launch over and ends here.
   // The facility is destroyed before `app`, which its callback refers to.

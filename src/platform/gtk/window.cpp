@@ -220,25 +220,36 @@ GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action
 gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                         gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
-  std::string answer;
+  auto id = string_member(value, "id");
+  // The reply's one framing, which the page script reads: the request's id, a line "1" with the JSON result or a
+  // line "0" with the error text.
+  std::string answer = id ? std::string(view_of(id)) : std::string();
   try {
     auto url = string_member(value, "url");
+    auto top = string_member(value, "top");
     auto command = string_member(value, "command");
     auto encoding = string_member(value, "encoding");
     auto args = string_member(value, "args");
-    if (!url || !command || !encoding || !args) {
-      answer = "0malformed bridge message";
+    if (!id || !url || !top || !command || !encoding || !args) {
+      answer += "\n0\nmalformed bridge message";
     } else {
-      auto bytes_encoding = view_of(encoding) == "base64" ? BytesEncoding::Base64 : BytesEncoding::JsonArray;
-      auto result = self->m_dispatch(self->label(), view_of(command), view_of(args), bytes_encoding, view_of(url));
-      answer = result.has_value() ? "1" + *result : "0" + result.error();
+      auto result = self->m_dispatch(
+          BridgeCall{.command = view_of(command),
+                     .args_json = view_of(args),
+                     .bytes_encoding = view_of(encoding) == "base64" ? BytesEncoding::Base64 : BytesEncoding::JsonArray,
+                     .window_label = self->label(),
+                     .page_url = view_of(url),
+                     .top_url = view_of(top)});
+      answer += result.has_value() ? "\n1\n" + *result : "\n0\n" + result.error();
     }
   } catch (const std::exception& error) {
-    answer = std::string("0") + error.what();
+    answer += std::string("\n0\n") + error.what();
   } catch (...) {
-    answer = "0the shell failed to answer";
+    answer += "\n0\nthe shell failed to answer";
   }
-  g_autoptr(JSCValue) result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
+  // With its length: an error text may hold U+0000, which a C string would cut short.
+  g_autoptr(GBytes) bytes = g_bytes_new(answer.data(), answer.size());
+  g_autoptr(JSCValue) result = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
   webkit_script_message_reply_return_value(reply, result);
   return TRUE;
 }

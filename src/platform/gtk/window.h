@@ -16,11 +16,8 @@ namespace orvanto::platform::gtk {
 class PageKeeper;
 class WindowMemory;
 
-// Answers one bridge call that arrived from a document of this window: command, arguments, how `bytes` travels,
-// and the address of the calling document as its own relay script stamped it.
-using BridgeDispatch =
-    std::function<CommandReply(std::string_view window_label, std::string_view command, std::string_view args_json,
-                               BytesEncoding encoding, std::string_view page_url)>;
+// Answers one bridge call that arrived from a document of this window.
+using BridgeDispatch = std::function<CommandReply(const BridgeCall& call)>;
 
 // A GTK window holding one web view, created from a window builder.
 class ShellWindow final : public Window {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_home.h"
+
 namespace orvanto::assets {
 namespace {
 
@@ -151,19 +153,11 @@ TEST(AssetSet, PageHashesFollowTheSharedOnes) {
 }
 
 // Runs the embedder over a folder in a fresh temporary HOME.
-class EmbedAssetsTool : public ::testing::Test {
+class EmbedAssetsTool : public test_support::TempHome {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvanto-embed-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    if (const char* home = ::getenv("HOME")) m_saved_home = home;
-    ::setenv("HOME", m_root.c_str(), 1);
+    TempHome::SetUp();
     fs::create_directories(m_root / "loading" / "fonts");
-  }
-  void TearDown() override {
-    if (m_saved_home) ::setenv("HOME", m_saved_home->c_str(), 1);
-    fs::remove_all(m_root);
   }
   void write(const fs::path& relative, std::string_view text) {
     std::ofstream(m_root / "loading" / relative, std::ios::binary) << text;
@@ -189,11 +183,6 @@ class EmbedAssetsTool : public ::testing::Test {
     auto at = source.find("'sha256-");
     return at == std::string::npos ? "" : source.substr(at, 53);
   }
-
-  fs::path m_root;
-
- private:
-  std::optional<std::string> m_saved_home;
 };
 
 TEST_F(EmbedAssetsTool, ChangedScriptChangesTheHash) {
@@ -238,7 +227,7 @@ TEST_F(EmbedAssetsTool, MissingFolderFailsWithoutOutput) {
 }
 
 TEST(DefaultWindowIcon, IsThe32PixelIconAsStraightRgba) {
-  const manifest::Icon icon = default_window_icon();
+  const Icon icon = default_window_icon();
   ASSERT_EQ(icon.width, 32u);
   ASSERT_EQ(icon.height, 32u);
   ASSERT_EQ(icon.rgba.size(), 4096u);

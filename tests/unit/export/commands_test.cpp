@@ -7,7 +7,7 @@
 #include "export/destination.h"
 #include "export/files.h"
 #include "export/texts.h"
-#include "fake_app.h"
+#include "export_run.h"
 #include "support.h"
 
 namespace orvanto::reports {
@@ -20,10 +20,9 @@ constexpr std::string_view WRITE = "write_report_piece";
 constexpr std::string_view FINISH = "finish_report_export";
 constexpr std::string_view OPEN = "open_report_export";
 
-// The handler's answer as text: the JSON result, or "error: " and the error text.
-std::string answer(const std::optional<platform::CommandReply>& reply) {
-  if (!reply) return "declined";
-  return reply->has_value() ? **reply : "error: " + reply->error();
+// A command's answer as text: the JSON result, or "error: " and the error text.
+std::string answer(const platform::CommandReply& reply) {
+  return reply.has_value() ? *reply : "error: " + reply.error();
 }
 std::string error(std::string_view text) {
   return "error: " + std::string(text);
@@ -64,24 +63,29 @@ class Commands : public TempHome {
     return found;
   }
 
-  FakeApp m_app;
+  ExportRun m_run;
 };
 
-TEST_F(Commands, DeclinesOtherNames) {
-  EXPECT_EQ(answer(m_app.call("read_report_piece", "{}")), "declined");
-  EXPECT_EQ(answer(m_app.call("", "{}")), "declined");
+TEST(CommandTable, NamesTheFourCommandsInOrder) {
+  Exports exports;
+  std::vector<std::string_view> in_table;
+  for (const auto& command : export_commands(exports))
+    in_table.push_back(command.name);
+  const std::vector<std::string_view> expected = {BEGIN, WRITE, FINISH, OPEN};
+  EXPECT_EQ(in_table, expected);
+  EXPECT_EQ(std::vector<std::string_view>(export_command_names().begin(), export_command_names().end()), expected);
 }
 
 TEST_F(Commands, WriteAReportThenShowIt) {
-  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "Итоги: март"))), "true");
-  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "index.html", "[60,104]", true))), "null");
-  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "index.html", "[62]", false))), "null");
-  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "img/empty.svg", "[]", true))), "null");
-  EXPECT_EQ(answer(m_app.call(WRITE, R"({"id":"0123456789ab","file":"b64.bin","bytes":"AAH/","first":true})",
+  EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "Итоги: март"))), "true");
+  EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "index.html", "[60,104]", true))), "null");
+  EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "index.html", "[62]", false))), "null");
+  EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "img/empty.svg", "[]", true))), "null");
+  EXPECT_EQ(answer(m_run.call(WRITE, R"({"id":"0123456789ab","file":"b64.bin","bytes":"AAH/","first":true})",
                               BytesEncoding::Base64)),
             "null");
   EXPECT_FALSE(fs::exists(final_dir("Итоги  март")));  // nothing visible before the commit
-  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
+  EXPECT_EQ(answer(m_run.call(FINISH, finish(ID, false))), "null");
 
   fs::path saved = final_dir("Итоги  март");
   EXPECT_EQ(read_file(saved / "index.html"), "<h>");
@@ -90,67 +94,67 @@ TEST_F(Commands, WriteAReportThenShowIt) {
   EXPECT_TRUE(temporary_folders().empty());
 
   // Starting the saved export again reports it as saved, and it can be shown.
-  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "Итоги: март"))), "false");
+  EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "Итоги: март"))), "false");
   EXPECT_TRUE(temporary_folders().empty());
-  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "Итоги: март"))), "null");
+  EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "Итоги: март"))), "null");
   EXPECT_EQ(wait_for_file(m_root / "opened"), "1|" + saved.string());
 }
 
 TEST_F(Commands, AnArgumentErrorEndsTheCallBeforeAnyWork) {
-  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "true");
   auto temp = *temporary_folders().begin();
-  EXPECT_EQ(answer(m_app.call(WRITE, R"({"id":"0123456789ab","file":"a.txt","bytes":[1]})")),
+  EXPECT_EQ(answer(m_run.call(WRITE, R"({"id":"0123456789ab","file":"a.txt","bytes":[1]})")),
             error("invalid args `first` for command `write_report_piece`: "
                   "command write_report_piece missing required key first"));
   EXPECT_TRUE(fs::is_empty(desktop_folder() / temp));
 
   fs::remove_all(desktop());
-  EXPECT_EQ(answer(m_app.call(BEGIN, R"({"id":"0123456789ab"})")),
+  EXPECT_EQ(answer(m_run.call(BEGIN, R"({"id":"0123456789ab"})")),
             error("invalid args `title` for command `begin_report_export`: "
                   "command begin_report_export missing required key title"));
-  EXPECT_EQ(answer(m_app.call(OPEN, target("not-an-id", "x"))), error(texts::INVALID_ID));
+  EXPECT_EQ(answer(m_run.call(OPEN, target("not-an-id", "x"))), error(texts::INVALID_ID));
   EXPECT_FALSE(fs::exists(desktop()));
 }
 
 TEST_F(Commands, FinishWithoutPiecesSavesAnEmptyFolder) {
-  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, ""))), "true");
-  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target(ID, ""))), "true");
+  EXPECT_EQ(answer(m_run.call(FINISH, finish(ID, false))), "null");
   EXPECT_TRUE(fs::is_directory(final_dir("Результат")));
   EXPECT_TRUE(fs::is_empty(final_dir("Результат")));
 }
 
 TEST_F(Commands, CancelLeavesNothingAndForgets) {
-  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
-  ASSERT_EQ(answer(m_app.call(WRITE, piece(ID, "a/b.txt", "[1]", true))), "null");
-  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, true))), "null");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "true");
+  ASSERT_EQ(answer(m_run.call(WRITE, piece(ID, "a/b.txt", "[1]", true))), "null");
+  EXPECT_EQ(answer(m_run.call(FINISH, finish(ID, true))), "null");
   EXPECT_TRUE(fs::is_empty(desktop_folder()));
-  EXPECT_EQ(answer(m_app.call(FINISH, finish(ID, true))), error(texts::NOT_STARTED));
-  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");  // like never started
+  EXPECT_EQ(answer(m_run.call(FINISH, finish(ID, true))), error(texts::NOT_STARTED));
+  EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "true");  // like never started
 }
 
 TEST_F(Commands, PieceAndFinishTakeAnyIdButOnlyStartedOnes) {
   for (std::string_view id : {"x", "", "0123456789ab", "../../etc"}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(answer(m_app.call(WRITE, piece(id, "a.txt", "[1]", true))), error(texts::NOT_STARTED));
-    EXPECT_EQ(answer(m_app.call(FINISH, finish(id, false))), error(texts::NOT_STARTED));
-    EXPECT_EQ(answer(m_app.call(FINISH, finish(id, true))), error(texts::NOT_STARTED));
+    EXPECT_EQ(answer(m_run.call(WRITE, piece(id, "a.txt", "[1]", true))), error(texts::NOT_STARTED));
+    EXPECT_EQ(answer(m_run.call(FINISH, finish(id, false))), error(texts::NOT_STARTED));
+    EXPECT_EQ(answer(m_run.call(FINISH, finish(id, true))), error(texts::NOT_STARTED));
   }
 }
 
 TEST_F(Commands, IdsDifferingInCaseAreSeparateExports) {
-  ASSERT_EQ(answer(m_app.call(BEGIN, target("0123456789ab", "r"))), "true");
-  ASSERT_EQ(answer(m_app.call(BEGIN, target("0123456789AB", "r"))), "true");
-  ASSERT_EQ(answer(m_app.call(WRITE, piece("0123456789AB", "a.txt", "[65]", true))), "null");
-  ASSERT_EQ(answer(m_app.call(FINISH, finish("0123456789AB", false))), "null");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target("0123456789ab", "r"))), "true");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target("0123456789AB", "r"))), "true");
+  ASSERT_EQ(answer(m_run.call(WRITE, piece("0123456789AB", "a.txt", "[65]", true))), "null");
+  ASSERT_EQ(answer(m_run.call(FINISH, finish("0123456789AB", false))), "null");
   EXPECT_EQ(read_file(final_dir("r", "0123456789AB") / "a.txt"), "A");
   EXPECT_FALSE(fs::exists(final_dir("r", "0123456789ab")));
-  EXPECT_EQ(answer(m_app.call(BEGIN, target("0123456789ab", "r"))), error(texts::ALREADY_PENDING));
+  EXPECT_EQ(answer(m_run.call(BEGIN, target("0123456789ab", "r"))), error(texts::ALREADY_PENDING));
 }
 
 TEST_F(Commands, ANewRunForgetsPendingExportsButKeepsTheirFolders) {
-  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "true");
   auto before = temporary_folders();
-  FakeApp next_run;
+  ExportRun next_run;
   EXPECT_EQ(answer(next_run.call(WRITE, piece(ID, "a.txt", "[1]", true))), error(texts::NOT_STARTED));
   EXPECT_EQ(answer(next_run.call(FINISH, finish(ID, false))), error(texts::NOT_STARTED));
   EXPECT_EQ(temporary_folders(), before);
@@ -159,44 +163,44 @@ TEST_F(Commands, ANewRunForgetsPendingExportsButKeepsTheirFolders) {
 }
 
 TEST_F(Commands, ADamagedRegistryStopsEveryCommandButOpen) {
-  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
-  ASSERT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
-  ASSERT_EQ(answer(m_app.call(BEGIN, target("0123456789cd", "y"))), "true");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "true");
+  ASSERT_EQ(answer(m_run.call(FINISH, finish(ID, false))), "null");
+  ASSERT_EQ(answer(m_run.call(BEGIN, target("0123456789cd", "y"))), "true");
   try {
-    auto access = m_app.exports().lock();
+    auto access = m_run.exports().lock();
     throw std::runtime_error("a command failed while holding the lock");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(answer(m_app.call(BEGIN, target("0123456789ef", "z"))), error(texts::POISONED_LOCK));
-  EXPECT_EQ(answer(m_app.call(WRITE, piece("0123456789cd", "a.txt", "[1]", true))), error(texts::POISONED_LOCK));
-  EXPECT_EQ(answer(m_app.call(FINISH, finish("0123456789cd", false))), error(texts::POISONED_LOCK));
-  EXPECT_EQ(answer(m_app.call(FINISH, finish("0123456789cd", true))), error(texts::POISONED_LOCK));
+  EXPECT_EQ(answer(m_run.call(BEGIN, target("0123456789ef", "z"))), error(texts::POISONED_LOCK));
+  EXPECT_EQ(answer(m_run.call(WRITE, piece("0123456789cd", "a.txt", "[1]", true))), error(texts::POISONED_LOCK));
+  EXPECT_EQ(answer(m_run.call(FINISH, finish("0123456789cd", false))), error(texts::POISONED_LOCK));
+  EXPECT_EQ(answer(m_run.call(FINISH, finish("0123456789cd", true))), error(texts::POISONED_LOCK));
   // A saved folder is still answered from the disk; piece checks still come before the lock.
-  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "false");
-  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), "null");
+  EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "false");
+  EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "x"))), "null");
   EXPECT_EQ(wait_for_file(m_root / "opened"), "1|" + final_dir("x").string());
-  EXPECT_EQ(answer(m_app.call(WRITE, piece("0123456789cd", "../a", "[1]", true))), error(texts::INVALID_FILE_PATH));
+  EXPECT_EQ(answer(m_run.call(WRITE, piece("0123456789cd", "../a", "[1]", true))), error(texts::INVALID_FILE_PATH));
 }
 
 TEST_F(Commands, DesktopProblemsReachTheCaller) {
-  m_app.set_desktop_dir(fail("unknown path"));
-  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), error("unknown path"));
-  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error("unknown path"));
+  m_run.app.set_desktop_dir(fail("unknown path"));
+  EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), error("unknown path"));
+  EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "x"))), error("unknown path"));
 
-  m_app.set_desktop_dir(desktop());
+  m_run.app.set_desktop_dir(desktop());
   fs::create_directories(desktop());
   fs::create_directory(m_root / "real");
   fs::create_directory_symlink(m_root / "real", desktop_folder());
-  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), error(texts::DESKTOP_FOLDER_IS_LINK));
-  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error(texts::DESKTOP_FOLDER_IS_LINK));
+  EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), error(texts::DESKTOP_FOLDER_IS_LINK));
+  EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "x"))), error(texts::DESKTOP_FOLDER_IS_LINK));
 }
 
 TEST_F(Commands, OpenNeedsASavedFolder) {
-  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error("No such file or directory (os error 2)"));
+  EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "x"))), error("No such file or directory (os error 2)"));
   EXPECT_TRUE(fs::is_directory(desktop_folder()));  // resolving creates the Desktop folder, as a start does
   write_file(final_dir("x"), "");
-  EXPECT_EQ(answer(m_app.call(OPEN, target(ID, "x"))), error(texts::FOLDER_NOT_SAVED));
-  EXPECT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), error(texts::DESTINATION_TAKEN));
+  EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "x"))), error(texts::FOLDER_NOT_SAVED));
+  EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), error(texts::DESTINATION_TAKEN));
 }
 
 TEST_F(Commands, ATitleOfWideLettersIsCutSoThatTheExportIsSaved) {
@@ -207,14 +211,14 @@ TEST_F(Commands, ATitleOfWideLettersIsCutSoThatTheExportIsSaved) {
     for (int i = 0; i < 80; ++i)
       title += letter;
     SCOPED_TRACE(letter);
-    ASSERT_EQ(answer(m_app.call(BEGIN, target(long_id, title))), "true");
-    EXPECT_EQ(answer(m_app.call(WRITE, piece(long_id, "a.txt", "[104,105]", true))), "null");
-    EXPECT_EQ(answer(m_app.call(FINISH, finish(long_id, false))), "null");
-    EXPECT_EQ(answer(m_app.call(OPEN, target(long_id, title))), "null");
+    ASSERT_EQ(answer(m_run.call(BEGIN, target(long_id, title))), "true");
+    EXPECT_EQ(answer(m_run.call(WRITE, piece(long_id, "a.txt", "[104,105]", true))), "null");
+    EXPECT_EQ(answer(m_run.call(FINISH, finish(long_id, false))), "null");
+    EXPECT_EQ(answer(m_run.call(OPEN, target(long_id, title))), "null");
     fs::path saved = desktop_folder() / export_folder_name(long_id, title);
     EXPECT_LE(saved.filename().native().size(), 255u);
     EXPECT_EQ(read_file(saved / "a.txt"), "hi");
-    EXPECT_EQ(answer(m_app.call(BEGIN, target(long_id, title))), "false");  // found again under the same name
+    EXPECT_EQ(answer(m_run.call(BEGIN, target(long_id, title))), "false");  // found again under the same name
     fs::remove_all(saved);
   }
 }
@@ -234,13 +238,13 @@ TEST_F(Commands, FullPiecesInBothEncodingsWriteTheSameFile) {
     base64 += i + 1 < MAX_PIECE_SIZE ? ALPHABET[(group >> 6) & 63] : '=';
     base64 += i + 2 < MAX_PIECE_SIZE ? ALPHABET[group & 63] : '=';
   }
-  ASSERT_EQ(answer(m_app.call(BEGIN, target(ID, "x"))), "true");
-  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "array.bin", array, true))), "null");
-  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "base64.bin", "\"" + base64 + "\"", true), BytesEncoding::Base64)),
+  ASSERT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "true");
+  EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "array.bin", array, true))), "null");
+  EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "base64.bin", "\"" + base64 + "\"", true), BytesEncoding::Base64)),
             "null");
-  EXPECT_EQ(answer(m_app.call(WRITE, piece(ID, "c.bin", array.substr(0, array.size() - 1) + ",0]", true))),
+  EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "c.bin", array.substr(0, array.size() - 1) + ",0]", true))),
             error(texts::PIECE_TOO_LARGE));
-  ASSERT_EQ(answer(m_app.call(FINISH, finish(ID, false))), "null");
+  ASSERT_EQ(answer(m_run.call(FINISH, finish(ID, false))), "null");
   std::string written = read_file(final_dir("x") / "array.bin");
   ASSERT_EQ(written.size(), MAX_PIECE_SIZE);
   for (size_t i = 0; i < MAX_PIECE_SIZE; i += 4099)

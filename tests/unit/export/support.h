@@ -13,56 +13,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/result.h"
+#include "support/temp_home.h"
 
 namespace orvanto::reports {
 
 namespace fs = std::filesystem;
 
-// Runs each test with HOME pointed at a fresh folder on the real file system (and no XDG configuration), so
-// that the Desktop is HOME/Desktop; restores the environment and deletes the folder afterwards.
-class TempHome : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvanto-export-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    save("HOME", m_saved_home);
-    save("XDG_CONFIG_HOME", m_saved_config);
-    ::setenv("HOME", m_root.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  void TearDown() override {
-    restore("HOME", m_saved_home);
-    restore("XDG_CONFIG_HOME", m_saved_config);
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
-  }
-
-  fs::path desktop() const { return m_root / "Desktop"; }
-  fs::path desktop_folder() const { return desktop() / "Orvanto Studio"; }
-
-  fs::path m_root;
-
- private:
-  static void save(const char* name, std::optional<std::string>& slot) {
-    if (const char* value = ::getenv(name)) slot = value;
-  }
-  static void restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot) {
-      ::setenv(name, slot->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  std::optional<std::string> m_saved_home, m_saved_config;
-};
+// The shared temporary-HOME fixture, under the name that the export tests use.
+using TempHome = test_support::TempHome;
 
 inline std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "export/commands.h"
 #include "manifest/manifest.h"
 #include "manifest/program_permissions.h"
 #include "orvanto/config.h"
+#include "platform/bridge.h"
 
 namespace orvanto::manifest {
 namespace {
 
 PermissionTable program_table() {
-  auto table = program_permission_table();
+  auto table =
+      program_permission_table({.standard = platform::standard_commands(), .own = reports::export_command_names()});
   EXPECT_TRUE(table.has_value()) << table.error();
   return table.has_value() ? *table : PermissionTable{};
 }
@@ -51,7 +54,7 @@ std::vector<ExportCase> export_cases() {
 TEST(ProgramPermissions, OnlyTheStudioPageMayExport) {
   PermissionTable table = program_table();
   for (const auto& c : export_cases()) {
-    for (auto command : REPORT_EXPORT_COMMANDS) {
+    for (auto command : reports::export_command_names()) {
       SCOPED_TRACE(std::string(c.why) + ": " + std::string(command));
       CallContext call{.window_label = c.window, .webview_label = c.window, .page = {c.origin, c.url}};
       EXPECT_EQ(table.allows(command, call), c.allowed);
@@ -66,15 +69,15 @@ struct StandardCase {
   bool allowed;
 };
 const StandardCase STANDARD_CASES[] = {
-    {APP_NAME_COMMAND, "main", PageOrigin::Local, true},           // in the app group's default set
-    {APP_VERSION_COMMAND, "main", PageOrigin::Local, true},        // likewise
-    {WINDOW_TITLE_COMMAND, "main", PageOrigin::Local, true},       // a query in the window group's default set
-    {WINDOW_SET_TITLE_COMMAND, "main", PageOrigin::Local, false},  // changes the window: in no default set
-    {WINDOW_TITLE_COMMAND, "main", PageOrigin::Remote, false},     // standard commands are for local pages only
-    {APP_NAME_COMMAND, "main", PageOrigin::Remote, false},         // likewise
-    {WINDOW_TITLE_COMMAND, "settings", PageOrigin::Local, false},  // only the main window is granted
-    {"event:listen", "main", PageOrigin::Local, false},            // a group the shell does not offer
-    {"begin_report_export ", "main", PageOrigin::Remote, false},   // names are exact
+    {"app:name", "main", PageOrigin::Local, true},                // in the app group's default set
+    {"app:version", "main", PageOrigin::Local, true},             // likewise
+    {"window:title", "main", PageOrigin::Local, true},            // a query in the window group's default set
+    {"window:set_title", "main", PageOrigin::Local, false},       // changes the window: in no default set
+    {"window:title", "main", PageOrigin::Remote, false},          // standard commands are for local pages only
+    {"app:name", "main", PageOrigin::Remote, false},              // likewise
+    {"window:title", "settings", PageOrigin::Local, false},       // only the main window is granted
+    {"event:listen", "main", PageOrigin::Local, false},           // a group the shell does not offer
+    {"begin_report_export ", "main", PageOrigin::Remote, false},  // names are exact
 };
 
 TEST(ProgramPermissions, StandardCommandsAreForLocalPagesOfTheMainWindow) {
@@ -87,25 +90,15 @@ TEST(ProgramPermissions, StandardCommandsAreForLocalPagesOfTheMainWindow) {
   }
 }
 
-TEST(ProgramPermissions, ResolvesToOneEntryPerCommandForTheMainWindow) {
+TEST(ProgramPermissions, KnowsEveryCommandOfTheShellAndTheProgram) {
   PermissionTable table = program_table();
-  std::vector<std::string> commands;
-  for (const auto& [command, entries] : table.allowed()) {
+  for (std::string_view command : {"app:name", "app:version", "window:title", "window:set_title", "begin_report_export",
+                                   "write_report_piece", "finish_report_export", "open_report_export"}) {
     SCOPED_TRACE(command);
-    commands.push_back(command);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].windows, std::vector<std::string>{"main"});
-    EXPECT_TRUE(entries[0].webviews.empty());
-    bool remote = std::holds_alternative<RemoteContext>(entries[0].context);
-    EXPECT_EQ(remote, !command.contains(':'));  // the export commands are remote, the standard ones local
+    EXPECT_TRUE(table.knows(command));  // the title setter is refused everywhere, but a command all the same
   }
-  EXPECT_EQ(commands,
-            (std::vector<std::string>{"app:name", "app:version", "begin_report_export", "finish_report_export",
-                                      "open_report_export", "window:title", "write_report_piece"}));
-  EXPECT_TRUE(table.denied().empty());
-  // Refused everywhere, but a command of the shell all the same.
-  EXPECT_TRUE(table.knows(WINDOW_SET_TITLE_COMMAND));
   EXPECT_FALSE(table.knows("app:quit"));
+  EXPECT_FALSE(table.knows("window:title "));
 }
 
 // A small catalogue of one standard group and one permission of the program's own.

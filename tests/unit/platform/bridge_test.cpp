@@ -2,37 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "manifest/program_permissions.h"
+#include "support/fake_app.h"
 
 namespace orvanto::platform {
 namespace {
 
 constexpr std::string_view STUDIO_PAGE = "https://studio.example/my-studio/";
 constexpr std::string_view BOOT_PAGE = "orvanto://localhost/index.html";
-
-class FakeWindow : public Window {
- public:
-  FakeWindow(std::string label, std::string title) : m_label(std::move(label)), m_title(std::move(title)) {}
-  std::string_view label() const override { return m_label; }
-  Status restore() override { return {}; }
-  Status show() override { return {}; }
-  Status focus() override { return {}; }
-  Result<std::string> title() const override { return m_title; }
-  Status set_title(std::string_view title) override {
-    m_title = title;
-    return {};
-  }
-
- private:
-  std::string m_label;
-  std::string m_title;
-};
+constexpr std::string_view PROGRAM_COMMANDS[] = {"begin_report_export", "write_report_piece", "finish_report_export",
+                                                 "open_report_export"};
 
 // The program's catalogue with grants that also reach the title setter, so that every standard command runs.
 manifest::PermissionTable fixture_table() {
@@ -52,39 +36,23 @@ manifest::PermissionTable fixture_table() {
        .remote_urls = {*studio},
        .permissions = {std::string(manifest::REPORT_EXPORT_PERMISSION)}},
   };
-  auto table = manifest::PermissionTable::resolve(manifest::program_catalogue(), grants);
+  auto table = manifest::PermissionTable::resolve(
+      manifest::program_catalogue({.standard = standard_commands(), .own = PROGRAM_COMMANDS}), grants);
   EXPECT_TRUE(table.has_value()) << table.error();
   return table.has_value() ? *table : manifest::PermissionTable{};
 }
 
-class FakeApp : public App {
- public:
-  FakeApp() {
-    m_manifest.product_name = "Orvanto \"Test\"";
-    m_manifest.version = "9.8.7";
-    m_manifest.permissions = fixture_table();
-    m_windows.emplace("main", std::make_unique<FakeWindow>("main", "Orvanto Studio"));
-  }
-  const manifest::Manifest& manifest() const override { return m_manifest; }
-  Window* window(std::string_view label) override {
-    auto it = m_windows.find(label);
-    return it == m_windows.end() ? nullptr : it->second.get();
-  }
-  Result<Window*> build_window(WindowBuilder) override { return fail("no windows are built in these tests"); }
-  Result<std::filesystem::path> desktop_dir() const override { return fail("unknown path"); }
-  void post_to_main_thread(std::function<void()> task) override { task(); }
-  const StateMap& state() const override { return m_state; }
+std::unique_ptr<test_support::FakeApp> fixture_app() {
+  auto app = std::make_unique<test_support::FakeApp>();
+  app->mutable_manifest().product_name = "Orvanto \"Test\"";
+  app->mutable_manifest().version = "9.8.7";
+  app->mutable_manifest().permissions = fixture_table();
+  app->add_window("main");
+  return app;
+}
 
-  void remove_windows() { m_windows.clear(); }
-
- private:
-  manifest::Manifest m_manifest;
-  std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> m_windows;
-  StateMap m_state;
-};
-
-// A command handler that records every call and answers with a preset reply.
-struct RecordingHandler {
+// The program's commands, each recording its calls and answering with a preset reply.
+struct RecordingCommands {
   struct Call {
     std::string command;
     std::string args_json;
@@ -93,14 +61,18 @@ struct RecordingHandler {
     App* app;
   };
   std::vector<Call> calls;
-  std::optional<CommandReply> reply = CommandReply("true");
+  CommandReply reply = CommandReply("true");
 
-  CommandHandler handler() {
-    return [this](const Invocation& invocation) {
-      calls.push_back({std::string(invocation.command), std::string(invocation.args_json), invocation.bytes_encoding,
-                       std::string(invocation.window_label), &invocation.app});
-      return reply;
-    };
+  CommandTable table() {
+    CommandTable table;
+    for (auto name : PROGRAM_COMMANDS) {
+      table.push_back({.name = name, .run = [this](App& app, const BridgeCall& call) {
+                         calls.push_back({std::string(call.command), std::string(call.args_json), call.bytes_encoding,
+                                          std::string(call.window_label), &app});
+                         return reply;
+                       }});
+    }
+    return table;
   }
 };
 
@@ -109,20 +81,21 @@ std::string describe(const CommandReply& reply) {
   return reply.has_value() ? "result " + *reply : "error " + reply.error();
 }
 
+// A call from a top document.
 BridgeCall call_from(std::string_view page_url, std::string_view command, std::string_view args_json = "{}",
                      std::string_view window = "main") {
   return {.command = command,
           .args_json = args_json,
           .bytes_encoding = BytesEncoding::JsonArray,
           .window_label = window,
-          .webview_label = window,
-          .page_url = page_url};
+          .page_url = page_url,
+          .top_url = page_url};
 }
 
 TEST(Bridge, AnUnknownCommandIsNotFound) {
-  FakeApp app;
-  RecordingHandler recorder;
-  auto reply = dispatch_bridge_call(app, recorder.handler(), call_from(STUDIO_PAGE, "delete_everything"));
+  auto app = fixture_app();
+  RecordingCommands recorder;
+  auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(STUDIO_PAGE, "delete_everything"));
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error(), "command delete_everything not found");
   EXPECT_TRUE(recorder.calls.empty());
@@ -147,15 +120,15 @@ constexpr RefusedCase REFUSED_CASES[] = {
 TEST(Bridge, ARefusedCallReachesNoCommand) {
   for (const auto& c : REFUSED_CASES) {
     SCOPED_TRACE(c.why);
-    FakeApp app;
-    RecordingHandler recorder;
-    auto reply = dispatch_bridge_call(app, recorder.handler(),
+    auto app = fixture_app();
+    RecordingCommands recorder;
+    auto reply = dispatch_bridge_call(*app, recorder.table(),
                                       call_from(c.page_url, c.command, R"({"title":"changed"})", c.window));
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error(), "command " + std::string(c.command) + " not allowed on window " + std::string(c.window) +
                                  ", webview " + std::string(c.window) + ", URL " + std::string(c.page_url));
     EXPECT_TRUE(recorder.calls.empty());
-    EXPECT_EQ(app.window("main")->title(), "Orvanto Studio");
+    EXPECT_EQ(app->window("main")->title(), "Orvanto Studio");
   }
 }
 
@@ -177,79 +150,112 @@ const StandardCase STANDARD_CASES[] = {
 TEST(Bridge, RunsTheStandardCommandsItself) {
   for (const auto& c : STANDARD_CASES) {
     SCOPED_TRACE(c.why);
-    FakeApp app;
-    RecordingHandler recorder;
-    EXPECT_EQ(describe(dispatch_bridge_call(app, recorder.handler(), call_from(BOOT_PAGE, c.command, c.args_json))),
+    auto app = fixture_app();
+    RecordingCommands recorder;
+    EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call_from(BOOT_PAGE, c.command, c.args_json))),
               describe(c.expected));
     EXPECT_TRUE(recorder.calls.empty());
   }
 }
 
 TEST(Bridge, SetsTheCallingWindowsTitle) {
-  FakeApp app;
-  auto reply = dispatch_bridge_call(app, {}, call_from(BOOT_PAGE, "window:set_title", R"({"title":"Отчёт"})"));
+  auto app = fixture_app();
+  auto reply = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:set_title", R"({"title":"Отчёт"})"));
   ASSERT_TRUE(reply.has_value()) << reply.error();
-  EXPECT_EQ(app.window("main")->title(), "Отчёт");
+  EXPECT_EQ(app->window("main")->title(), "Отчёт");
 }
 
 TEST(Bridge, ReportsArgumentAndWindowErrorsOfStandardCommands) {
-  FakeApp app;
-  auto wrong_type = dispatch_bridge_call(app, {}, call_from(BOOT_PAGE, "window:set_title", R"({"title":7})"));
+  auto app = fixture_app();
+  auto wrong_type = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:set_title", R"({"title":7})"));
   ASSERT_FALSE(wrong_type.has_value());
   EXPECT_TRUE(wrong_type.error().starts_with("invalid args `title` for command `window:set_title`: "))
       << wrong_type.error();
-  auto not_json = dispatch_bridge_call(app, {}, call_from(BOOT_PAGE, "window:set_title", "[1,"));
+  auto not_json = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:set_title", "[1,"));
   ASSERT_FALSE(not_json.has_value());
   EXPECT_TRUE(not_json.error().starts_with("invalid args `title`")) << not_json.error();
 
-  app.remove_windows();
-  auto gone = dispatch_bridge_call(app, {}, call_from(BOOT_PAGE, "window:title"));
+  app->remove_windows();
+  auto gone = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:title"));
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error(), "window main not found");
 }
 
 TEST(Bridge, HandsAnAllowedCallToTheHandlerAndPassesItsReply) {
-  FakeApp app;
-  RecordingHandler recorder;
+  auto app = fixture_app();
+  RecordingCommands recorder;
   std::string page = std::string(STUDIO_PAGE) + "?tab=1";
   BridgeCall call = call_from(page, "write_report_piece", R"({"id":"ab"})");
   call.bytes_encoding = BytesEncoding::Base64;
 
-  EXPECT_EQ(describe(dispatch_bridge_call(app, recorder.handler(), call)), "result true");
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call)), "result true");
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].command, "write_report_piece");
   EXPECT_EQ(recorder.calls[0].args_json, R"({"id":"ab"})");
   EXPECT_EQ(recorder.calls[0].bytes_encoding, BytesEncoding::Base64);
   EXPECT_EQ(recorder.calls[0].window_label, "main");
-  EXPECT_EQ(recorder.calls[0].app, &app);
+  EXPECT_EQ(recorder.calls[0].app, app.get());
 
   recorder.reply = CommandReply(fail("Сохранение результата ещё не началось"));
-  EXPECT_EQ(describe(dispatch_bridge_call(app, recorder.handler(), call)),
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call)),
             "error Сохранение результата ещё не началось");
 }
 
-TEST(Bridge, ACommandThatNoHandlerTakesIsNotFound) {
-  FakeApp app;
-  RecordingHandler recorder;
-  recorder.reply = std::nullopt;
-  EXPECT_EQ(describe(dispatch_bridge_call(app, recorder.handler(), call_from(STUDIO_PAGE, "open_report_export"))),
-            "error command open_report_export not found");
-  EXPECT_EQ(recorder.calls.size(), 1u);
-  // No handler registered at all.
-  EXPECT_EQ(describe(dispatch_bridge_call(app, {}, call_from(STUDIO_PAGE, "open_report_export"))),
+TEST(Bridge, ACommandOutsideTheTableIsNotFound) {
+  auto app = fixture_app();
+  // Granted by the permission table, but the program registered no command of that name.
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, {}, call_from(STUDIO_PAGE, "open_report_export"))),
             "error command open_report_export not found");
 }
 
-TEST(Bridge, AHandlerThatThrowsIsAnsweredWithAnError) {
-  FakeApp app;
-  CommandHandler throws_text = [](const Invocation&) -> std::optional<CommandReply> {
-    throw std::runtime_error("disk on fire");
-  };
-  EXPECT_EQ(describe(dispatch_bridge_call(app, throws_text, call_from(STUDIO_PAGE, "begin_report_export"))),
+TEST(Bridge, ACommandThatThrowsIsAnsweredWithAnError) {
+  auto app = fixture_app();
+  CommandTable throws_text = {{.name = "begin_report_export", .run = [](App&, const BridgeCall&) -> CommandReply {
+                                 throw std::runtime_error("disk on fire");
+                               }}};
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, throws_text, call_from(STUDIO_PAGE, "begin_report_export"))),
             "error command begin_report_export failed: disk on fire");
-  CommandHandler throws_other = [](const Invocation&) -> std::optional<CommandReply> { throw 42; };
-  EXPECT_EQ(describe(dispatch_bridge_call(app, throws_other, call_from(STUDIO_PAGE, "begin_report_export"))),
+  CommandTable throws_other = {
+      {.name = "begin_report_export", .run = [](App&, const BridgeCall&) -> CommandReply { throw 42; }}};
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, throws_other, call_from(STUDIO_PAGE, "begin_report_export"))),
             "error command begin_report_export failed");
+}
+
+struct FrameCase {
+  std::string_view why;
+  std::string_view page_url;
+  std::string_view top_url;
+  std::string_view command;
+  std::string_view refusal;  // empty: allowed
+};
+constexpr FrameCase FRAME_CASES[] = {
+    {"a studio frame in the studio page", STUDIO_PAGE, "https://studio.example/my-studio/?tab=2#top",
+     "begin_report_export", ""},
+    {"a studio frame in a page of another path", STUDIO_PAGE, "https://studio.example/elsewhere/page",
+     "begin_report_export", ", top document https://studio.example/elsewhere/page"},
+    {"a studio frame whose top document is unknown", STUDIO_PAGE, "", "write_report_piece", ", top document "},
+    {"a local frame in a local page", BOOT_PAGE, "orvanto://localhost/other.html", "app:name", ""},
+    {"a local frame in the studio page", BOOT_PAGE, STUDIO_PAGE, "app:name",
+     ", top document https://studio.example/my-studio/"},
+};
+
+TEST(Bridge, TheTopDocumentMustBeAllowedToo) {
+  for (const auto& c : FRAME_CASES) {
+    SCOPED_TRACE(c.why);
+    auto app = fixture_app();
+    RecordingCommands recorder;
+    BridgeCall call = call_from(c.page_url, c.command);
+    call.top_url = c.top_url;
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(reply.has_value()) << reply.error();
+      continue;
+    }
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error(), "command " + std::string(c.command) + " not allowed on window main, webview main, URL " +
+                                 std::string(c.page_url) + std::string(c.refusal));
+    EXPECT_TRUE(recorder.calls.empty());
+  }
 }
 
 }  // namespace

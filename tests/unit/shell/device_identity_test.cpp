@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "temp_home.h"
+#include "support/temp_home.h"
 
 namespace orvanto::shell {
 namespace {
@@ -99,10 +99,10 @@ TEST(ParseDeviceId, TakesExactlyOneValidDocumentWithJsonWhitespaceAround) {
   }
 }
 
-using ReadDeviceId = testing::TempHome;
+using ReadDeviceId = test_support::TempHome;
 
 TEST_F(ReadDeviceId, ReadsTheSettingsFileUnderHome) {
-  EXPECT_EQ(device_settings_file(), m_home / "Orvanto-Studio" / "config.json");
+  EXPECT_EQ(device_settings_file(), m_root / "Orvanto-Studio" / "config.json");
   EXPECT_EQ(read_device_id(), std::nullopt);  // no file
 
   write_settings(settings_with_id("device_0123-ABC"));

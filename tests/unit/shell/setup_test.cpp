@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,33 +11,18 @@
 #include "orvanto/config.h"
 #include "shell/bridge_scripts.h"
 #include "shell/navigation.h"
-#include "temp_home.h"
+#include "support/fake_app.h"
+#include "support/temp_home.h"
 
 namespace orvanto::shell {
 namespace {
 
-// An application whose window creation records the builder and answers with `m_build_result`.
-class RecordingApp : public platform::App {
- public:
-  explicit RecordingApp(std::vector<manifest::WindowDefinition> windows) { m_manifest.windows = std::move(windows); }
-
-  const manifest::Manifest& manifest() const override { return m_manifest; }
-  platform::Window* window(std::string_view) override { return nullptr; }
-  Result<platform::Window*> build_window(platform::WindowBuilder builder) override {
-    m_builds.push_back(std::move(builder));
-    return m_build_result;
-  }
-  Result<std::filesystem::path> desktop_dir() const override { return fail("unknown path"); }
-  void post_to_main_thread(std::function<void()> task) override { task(); }
-  const platform::StateMap& state() const override { return m_state; }
-
-  std::vector<platform::WindowBuilder> m_builds;
-  Result<platform::Window*> m_build_result = nullptr;
-
- private:
-  manifest::Manifest m_manifest;
-  platform::StateMap m_state;
-};
+// An application whose manifest holds `windows`.
+std::unique_ptr<test_support::FakeApp> app_with(std::vector<manifest::WindowDefinition> windows) {
+  auto app = std::make_unique<test_support::FakeApp>();
+  app->mutable_manifest().windows = std::move(windows);
+  return app;
+}
 
 manifest::WindowDefinition window_definition(std::string label, std::string start_url, bool external) {
   manifest::WindowDefinition definition;
@@ -50,7 +36,7 @@ manifest::WindowDefinition window_definition(std::string label, std::string star
 constexpr std::string_view START_URL = "https://studio.example/start/";  // not the build's studio page
 constexpr std::string_view DEVICE_ID = "device_0123-ABC";
 
-using SetupMainWindow = testing::TempHome;
+using SetupMainWindow = test_support::TempHome;
 
 TEST_F(SetupMainWindow, AddsTheDeviceScriptOnlyForAnExternalStartUrlWithAnIdentifier) {
   struct Case {
@@ -70,12 +56,12 @@ TEST_F(SetupMainWindow, AddsTheDeviceScriptOnlyForAnExternalStartUrlWithAnIdenti
     SCOPED_TRACE(c.name);
     std::filesystem::remove(settings_file());
     if (c.settings) write_settings(*c.settings);
-    RecordingApp app({window_definition("main", std::string(START_URL), c.external),
-                      window_definition("other", "https://other.example/", true)});
+    auto app = app_with({window_definition("main", std::string(START_URL), c.external),
+                         window_definition("other", "https://other.example/", true)});
 
-    ASSERT_TRUE(setup_main_window(app).has_value());
-    ASSERT_EQ(app.m_builds.size(), 1u);
-    const platform::WindowBuilder& built = app.m_builds[0];
+    ASSERT_TRUE(setup_main_window(*app).has_value());
+    ASSERT_EQ(app->builds.size(), 1u);
+    const platform::WindowBuilder& built = app->builds[0];
     EXPECT_EQ(built.definition.label, "main");  // the first definition, taken over whole
     EXPECT_EQ(built.definition.start_url, START_URL);
     EXPECT_EQ(built.definition.title, "Orvanto Studio");
@@ -93,10 +79,10 @@ TEST_F(SetupMainWindow, AddsTheDeviceScriptOnlyForAnExternalStartUrlWithAnIdenti
 }
 
 TEST_F(SetupMainWindow, AttachesTheNavigationPolicyHooks) {
-  RecordingApp app({window_definition("main", std::string(START_URL), true)});
-  ASSERT_TRUE(setup_main_window(app).has_value());
-  ASSERT_EQ(app.m_builds.size(), 1u);
-  const platform::WindowBuilder& built = app.m_builds[0];
+  auto app = app_with({window_definition("main", std::string(START_URL), true)});
+  ASSERT_TRUE(setup_main_window(*app).has_value());
+  ASSERT_EQ(app->builds.size(), 1u);
+  const platform::WindowBuilder& built = app->builds[0];
   ASSERT_TRUE(built.on_navigation);
   ASSERT_TRUE(built.on_new_window);
 
@@ -112,18 +98,18 @@ TEST_F(SetupMainWindow, AttachesTheNavigationPolicyHooks) {
 }
 
 TEST_F(SetupMainWindow, ReturnsTheWindowCreationErrorUnchanged) {
-  RecordingApp app({window_definition("main", std::string(START_URL), true)});
-  app.m_build_result = fail("Gdk: cannot open display :0");
-  auto status = setup_main_window(app);
+  auto app = app_with({window_definition("main", std::string(START_URL), true)});
+  app->build_result = fail("Gdk: cannot open display :0");
+  auto status = setup_main_window(*app);
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error(), "Gdk: cannot open display :0");
-  EXPECT_EQ(app.m_builds.size(), 1u);
+  EXPECT_EQ(app->builds.size(), 1u);
 }
 
 TEST_F(SetupMainWindow, FailsWithoutAWindowDefinition) {
-  RecordingApp app({});
-  EXPECT_FALSE(setup_main_window(app).has_value());
-  EXPECT_TRUE(app.m_builds.empty());
+  auto app = app_with({});
+  EXPECT_FALSE(setup_main_window(*app).has_value());
+  EXPECT_TRUE(app->builds.empty());
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+#include "export/commands.h"
+#include "export/registry.h"
+#include "support/fake_app.h"
+
+namespace orvanto::reports {
+
+// One run of the program as far as the export commands see it: a fresh registry, the command table over it and
+// an application without windows. A new ExportRun is a new run of the shell.
+class ExportRun {
+ public:
+  // Calls the command `command` of the table as the bridge does, from the studio page of the main window.
+  platform::CommandReply call(std::string_view command, std::string_view args_json,
+                              platform::BytesEncoding encoding = platform::BytesEncoding::JsonArray) {
+    for (const auto& entry : m_commands) {
+      if (entry.name == command) {
+        return entry.run(app, {.command = command,
+                               .args_json = args_json,
+                               .bytes_encoding = encoding,
+                               .window_label = "main",
+                               .page_url = "https://studio.example/my-studio/",
+                               .top_url = "https://studio.example/my-studio/"});
+      }
+    }
+    return fail("no such command in the table");
+  }
+  Exports& exports() { return m_exports; }
+
+  test_support::FakeApp app;
+
+ private:
+  Exports m_exports;
+  platform::CommandTable m_commands = export_commands(m_exports);
+};
+
+}  // namespace orvanto::reports

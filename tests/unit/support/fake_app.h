@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "manifest/manifest.h"
+#include "platform/app.h"
+#include "platform/system.h"
+
+namespace orvanto::test_support {
+
+// A window that writes every operation to its application's log as "LABEL.OPERATION"; the operations named in
+// `failing` fail with "window is gone". Its title is kept, so that a set title can be read back.
+class RecordingWindow : public platform::Window {
+ public:
+  RecordingWindow(std::string label, std::string title, std::vector<std::string>& log, std::set<std::string> failing)
+      : m_label(std::move(label)), m_title(std::move(title)), m_log(log), m_failing(std::move(failing)) {}
+
+  std::string_view label() const override { return m_label; }
+  Status restore() override { return record("restore"); }
+  Status show() override { return record("show"); }
+  Status focus() override { return record("focus"); }
+  Result<std::string> title() const override {
+    m_log.push_back(m_label + ".title");
+    return m_title;
+  }
+  Status set_title(std::string_view title) override {
+    TRY(record("set_title"));
+    m_title = title;
+    return {};
+  }
+
+ private:
+  Status record(const std::string& operation) {
+    m_log.push_back(m_label + "." + operation);
+    if (m_failing.contains(operation)) return fail("window is gone");
+    return {};
+  }
+  std::string m_label;
+  std::string m_title;
+  std::vector<std::string>& m_log;
+  std::set<std::string> m_failing;
+};
+
+// The application of the unit tests: a manifest that the test fills in, recording windows, window creation that
+// records the builders and answers with `build_result`, a Desktop below HOME unless one is set, and tasks for the
+// main thread run at once. `log` holds what happened, in order.
+class FakeApp : public platform::App {
+ public:
+  const manifest::Manifest& manifest() const override { return m_manifest; }
+  platform::Window* window(std::string_view label) override {
+    auto it = m_windows.find(label);
+    return it == m_windows.end() ? nullptr : it->second.get();
+  }
+  Result<platform::Window*> build_window(platform::WindowBuilder builder) override {
+    log.push_back("build_window");
+    builds.push_back(std::move(builder));
+    return build_result;
+  }
+  Result<std::filesystem::path> desktop_dir() const override {
+    if (m_desktop) return *m_desktop;
+    return platform::desktop_directory();
+  }
+  void post_to_main_thread(std::function<void()> task) override {
+    log.push_back("post_to_main_thread");
+    task();
+  }
+
+  manifest::Manifest& mutable_manifest() { return m_manifest; }
+  void add_window(std::string label, std::set<std::string> failing = {}, std::string title = "Orvanto Studio") {
+    m_windows[label] = std::make_unique<RecordingWindow>(label, std::move(title), log, std::move(failing));
+  }
+  void remove_windows() { m_windows.clear(); }
+  void set_desktop_dir(Result<std::filesystem::path> desktop) { m_desktop = std::move(desktop); }
+
+  std::vector<std::string> log;
+  std::vector<platform::WindowBuilder> builds;
+  Result<platform::Window*> build_result = nullptr;
+
+ private:
+  manifest::Manifest m_manifest;
+  std::map<std::string, std::unique_ptr<RecordingWindow>, std::less<>> m_windows;
+  std::optional<Result<std::filesystem::path>> m_desktop;
+};
+
+}  // namespace orvanto::test_support
