@@ -2,10 +2,12 @@
 
 #include <simdjson.h>
 
+#include <array>
+#include <cstring>
 #include <span>
+#include <string>
 
 #include "export/base64.h"
-#include "export/byte_array.h"
 #include "export/json_value.h"
 
 namespace orvanto::reports {
@@ -39,21 +41,7 @@ struct Walk {
   platform::BytesEncoding encoding;
   std::vector<std::uint8_t>* bytes = nullptr;  // where `bytes` goes; null when the command has none
   size_t bytes_bound = 0;                      // no array in the text can have more elements
-  const char* text_end = nullptr;              // the end of the text being walked, before its padding
-  // A plain byte array is read straight from the text (see byte_array.h) and the JSON reader never walks its
-  // elements: the walk stops there and goes on with the rest of the object, from `resume_at`, as a document of
-  // its own. Any other array stops the walk for a second pass over the whole text that reads arrays element by
-  // element, to judge them and describe their faults.
-  const char* resume_at = nullptr;
-  bool read_elements = false;
-  bool element_pass_needed = false;
-
-  bool stopped() const { return resume_at != nullptr || element_pass_needed; }
 };
-
-bool is_json_space(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
 
 error_code reject_type(od::value value, int depth, std::string_view expected, Slot& slot) {
   std::string description;
@@ -97,19 +85,6 @@ error_code read_byte(od::value element, int depth, std::uint8_t& byte, std::stri
 // Fills `bytes` from an array; after the first bad element the rest is only checked for syntax.
 error_code read_byte_array(od::value value, int depth, Walk& walk, Slot& slot) {
   std::vector<std::uint8_t>& bytes = *walk.bytes;
-  if (!walk.read_elements) {
-    // The array's text starts at its token; the text before it holds at least `{"bytes":` and the padding
-    // follows, as read_plain_byte_array needs.
-    const char* start = value.raw_json_token().data();
-    auto length = read_plain_byte_array(std::string_view(start, static_cast<size_t>(walk.text_end - start)), bytes);
-    if (length) {
-      slot.state = SlotState::Present;
-      walk.resume_at = start + *length;
-    } else {
-      walk.element_pass_needed = true;
-    }
-    return simdjson::SUCCESS;
-  }
   od::array array;
   if (auto error = value.get_array().get(array)) return error;
   bytes.clear();
@@ -171,66 +146,13 @@ error_code read_argument(od::value value, int depth, Walk& walk, size_t index) {
   return simdjson::SUCCESS;
 }
 
-error_code read_fields(od::object object, Walk& walk) {
-  for (auto field_result : object) {
-    od::field field;
-    if (auto error = std::move(field_result).get(field)) return error;
-    std::string_view key;
-    if (auto error = field.unescaped_key().get(key)) return error;
-    size_t index = 0;
-    while (index < walk.specs.size() && walk.specs[index].key != key)
-      ++index;
-    error_code error = index < walk.specs.size() ? read_argument(field.value(), 2, walk, index)
-                                                 : read_json_value(field.value(), 2, nullptr);
-    if (error) return error;
-    if (walk.stopped()) return simdjson::SUCCESS;
+// One member of the argument object: an argument when a command reads its key (a repeated key is read again,
+// and the last occurrence counts), otherwise only checked.
+error_code read_field(std::string_view key, od::value value, int depth, Walk& walk) {
+  for (size_t index = 0; index < walk.specs.size(); ++index) {
+    if (walk.specs[index].key == key) return read_argument(value, depth, walk, index);
   }
-  return simdjson::SUCCESS;
-}
-
-// Walks the whole document, so that a syntax error anywhere is found before any argument is judged. A root
-// that is not an object is read (and checked) but yields no argument.
-error_code walk_document(od::document& document, Walk& walk) {
-  od::json_type type;
-  if (auto error = document.type().get(type)) return error;
-  error_code error = simdjson::SUCCESS;
-  switch (type) {
-    case od::json_type::object: {
-      od::object object;
-      error = document.get_object().get(object);
-      if (!error) error = read_fields(object, walk);
-      break;
-    }
-    case od::json_type::array: {
-      od::array array;
-      error = document.get_array().get(array);
-      if (error) break;
-      for (auto element : array) {
-        od::value item;
-        if ((error = std::move(element).get(item))) break;
-        if ((error = read_json_value(item, 2, nullptr))) break;
-      }
-      break;
-    }
-    case od::json_type::string:
-      error = document.get_string().error();
-      break;
-    case od::json_type::number:
-      if (document.get_number().error() != simdjson::SUCCESS) error = document.get_double().error();
-      break;
-    case od::json_type::boolean:
-      error = document.get_bool().error();
-      break;
-    case od::json_type::null: {
-      bool null = false;
-      if (document.is_null().get(null) != simdjson::SUCCESS || !null) error = simdjson::N_ATOM_ERROR;
-      break;
-    }
-  }
-  if (error || walk.stopped()) return error;
-  // Having read the root value, the reader must stand at the end of the text.
-  if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return simdjson::TRAILING_CONTENT;
-  return simdjson::SUCCESS;
+  return read_json_value(value, depth, nullptr);
 }
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
@@ -239,65 +161,61 @@ std::string argument_error(std::string_view command, std::string_view key, std::
   return text;
 }
 
-// One parser per thread keeps its buffers between calls; a piece's text is about a megabyte.
+// One parser per thread keeps its buffers between calls, as each piece's text is about a third of a megabyte.
+// After a longer text the buffers go back to this size, so that a forged request cannot keep megabytes.
+constexpr size_t KEPT_PARSER_CAPACITY = 512 * 1024;
+
 od::parser& thread_parser() {
   thread_local od::parser parser;
   return parser;
 }
 
-error_code walk_text(const simdjson::padded_string& text, Walk& walk) {
-  walk.text_end = text.data() + text.size();
-  walk.resume_at = nullptr;
-  od::document document;
-  if (auto error = thread_parser().iterate(text).get(document)) return error;
-  return walk_document(document, walk);
-}
-
-// The rest of the object after a plain byte array, as an object text of its own: "{" and what follows the
-// array's comma, or "{" and the closing brace.
-error_code rest_of_object(const Walk& walk, std::string& rest) {
-  const char* p = walk.resume_at;
-  auto skip_space = [&] {
-    while (p < walk.text_end && is_json_space(*p))
-      ++p;
+// Reads the whole text in one pass, so that a syntax error anywhere is found before any argument is judged. The
+// text stands in brackets: the reader then sees one array whatever the root is, every root is read alike, and a
+// root that is not an object is read (and checked) but yields no argument.
+error_code walk_text(std::string_view json, Walk& walk) {
+  simdjson::padded_string text(json.size() + 2);
+  text.data()[0] = '[';
+  std::memcpy(text.data() + 1, json.data(), json.size());
+  text.data()[json.size() + 1] = ']';
+  od::parser& parser = thread_parser();
+  FieldReader fields = [&walk](std::string_view key, od::value value, int depth) {
+    return read_field(key, value, depth, walk);
   };
-  skip_space();
-  if (p == walk.text_end) return simdjson::INCOMPLETE_ARRAY_OR_OBJECT;
-  if (*p == ',') {
-    ++p;
-    skip_space();
-    if (p == walk.text_end || *p != '"') return simdjson::TAPE_ERROR;  // a key must follow
-  } else if (*p != '}') {
-    return simdjson::TAPE_ERROR;
+  od::document document;
+  od::array root;
+  size_t values = 0;
+  error_code error = parser.iterate(text).get(document);
+  if (!error) error = document.get_array().get(root);
+  if (!error) {
+    for (auto element : root) {
+      od::value value;
+      if ((error = std::move(element).get(value))) break;
+      if (++values > 1) {
+        error = simdjson::TRAILING_CONTENT;  // "1, 2": a second value after the first
+        break;
+      }
+      if ((error = read_json_value(value, 1, nullptr, &fields))) break;
+    }
   }
-  rest = "{";
-  rest.append(p, walk.text_end);
-  return simdjson::SUCCESS;
+  if (!error && values == 0) error = simdjson::EMPTY;
+  // Having read the array, the reader must stand at the end of the text.
+  if (!error && document.current_location().error() != simdjson::OUT_OF_BOUNDS) error = simdjson::TRAILING_CONTENT;
+  if (parser.capacity() > KEPT_PARSER_CAPACITY) {
+    if (parser.allocate(KEPT_PARSER_CAPACITY) != simdjson::SUCCESS) parser = od::parser();
+  }
+  return error;
 }
 
 Status decode(std::string_view command, std::string_view json, Walk& walk) {
-  // simdjson reads a top-level scalar together with the white space after it and then refuses it ("null " as a
-  // broken atom, "true" and 60 spaces as mistyped); that white space means nothing, so it goes first.
-  json = json.substr(0, json.find_last_not_of(" \t\n\r") + 1);
-  simdjson::padded_string whole(json);
-  error_code error = walk_text(whole, walk);
-  simdjson::padded_string part;  // holds the text that `resume_at` points into
-  while (!error && walk.resume_at != nullptr) {
-    std::string rest;
-    error = rest_of_object(walk, rest);
-    if (error) break;
-    simdjson::padded_string next(rest);
-    error = walk_text(next, walk);
-    part = std::move(next);
+  std::string_view first_key = walk.specs.front().key;
+  if (json.size() > MAX_ARGS_TEXT) {
+    return fail(argument_error(command, first_key,
+                               "the argument text of " + std::to_string(json.size()) +
+                                   " bytes is longer than the limit of " + std::to_string(MAX_ARGS_TEXT) + " bytes"));
   }
-  if (!error && walk.element_pass_needed) {
-    for (auto& slot : walk.slots)
-      slot = Slot{};
-    walk.read_elements = true;
-    walk.element_pass_needed = false;
-    error = walk_text(whole, walk);
-  }
-  if (error) return fail(argument_error(command, walk.specs.front().key, simdjson::error_message(error)));
+  if (auto error = walk_text(json, walk))
+    return fail(argument_error(command, first_key, simdjson::error_message(error)));
   for (size_t i = 0; i < walk.specs.size(); ++i) {
     std::string_view key = walk.specs[i].key;
     if (walk.slots[i].state == SlotState::Missing) {
@@ -320,7 +238,7 @@ constexpr ArgSpec FINISH_SPECS[] = {{"id", ArgKind::String}, {"cancel", ArgKind:
 Result<ExportTarget> decode_export_target(std::string_view command, std::string_view args_json) {
   std::array<Slot, std::size(TARGET_SPECS)> slots;
   Walk walk{.specs = TARGET_SPECS, .slots = slots, .encoding = platform::BytesEncoding::JsonArray};
-  if (auto decoded = decode(command, args_json, walk); !decoded) return fail(std::move(decoded.error()));
+  TRY(decode(command, args_json, walk));
   return ExportTarget{.id = std::move(slots[0].text), .title = std::move(slots[1].text)};
 }
 
@@ -335,7 +253,7 @@ Result<PieceArgs> decode_piece_args(std::string_view command, std::string_view a
             .encoding = encoding,
             .bytes = &args.bytes,
             .bytes_bound = args_json.size() / 2 + 1};
-  if (auto decoded = decode(command, args_json, walk); !decoded) return fail(std::move(decoded.error()));
+  TRY(decode(command, args_json, walk));
   args.id = std::move(slots[0].text);
   args.file = std::move(slots[1].text);
   args.first = slots[3].flag;
@@ -345,7 +263,7 @@ Result<PieceArgs> decode_piece_args(std::string_view command, std::string_view a
 Result<FinishArgs> decode_finish_args(std::string_view command, std::string_view args_json) {
   std::array<Slot, std::size(FINISH_SPECS)> slots;
   Walk walk{.specs = FINISH_SPECS, .slots = slots, .encoding = platform::BytesEncoding::JsonArray};
-  if (auto decoded = decode(command, args_json, walk); !decoded) return fail(std::move(decoded.error()));
+  TRY(decode(command, args_json, walk));
   return FinishArgs{.id = std::move(slots[0].text), .cancel = slots[1].flag};
 }
 

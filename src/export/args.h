@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "export/files.h"
 #include "platform/command.h"
 
 // Decoding of the export commands' JSON arguments. Keys are checked in each command's reading order, and the
@@ -13,8 +14,13 @@
 //   invalid args `KEY` for command `NAME`: REASON
 // Text that is not JSON at all fails the same way, naming the first key, with the reader's reason. A top-level
 // value that is not an object has none of the keys. Keys that no command reads are ignored; when a key occurs
-// twice, the last occurrence counts.
+// twice, the last occurrence counts. Reading takes time in proportion to the text's length.
 namespace orvanto::reports {
+
+// The longest argument text that is read at all; a longer one fails the same way, naming the first key, before
+// any parsing. It is the largest valid piece in its largest encoding, a JSON array of MAX_PIECE_SIZE three-digit
+// numbers with their commas (its Base64 form takes a third of that), plus 64 KiB for the other keys.
+inline constexpr size_t MAX_ARGS_TEXT = MAX_PIECE_SIZE * 4 + 64 * 1024;
 
 // `begin_report_export` and `open_report_export`: `id` string, `title` string.
 struct ExportTarget {

@@ -64,7 +64,7 @@ error_code read_json_number(od::value& value, JsonNumber& number) {
   return value.get_double().get(number.real);
 }
 
-error_code read_json_value(od::value value, int depth, std::string* description) {
+error_code read_json_value(od::value value, int depth, std::string* description, const FieldReader* fields) {
   if (depth > MAX_JSON_NESTING) return simdjson::DEPTH_ERROR;
   od::json_type type;
   if (auto error = value.type().get(type)) return error;
@@ -77,7 +77,9 @@ error_code read_json_value(od::value value, int depth, std::string* description)
         if (auto error = std::move(field_result).get(field)) return error;
         std::string_view key;
         if (auto error = field.unescaped_key().get(key)) return error;
-        if (auto error = read_json_value(field.value(), depth + 1, nullptr)) return error;
+        error_code error = fields != nullptr ? (*fields)(key, field.value(), depth + 1)
+                                             : read_json_value(field.value(), depth + 1, nullptr);
+        if (error) return error;
       }
       if (description != nullptr) *description = "map";
       return simdjson::SUCCESS;

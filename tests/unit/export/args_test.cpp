@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <random>
 
@@ -89,31 +90,86 @@ TEST(PieceArgs, ReportsTheFirstBadKeyInReadingOrder) {
 }
 
 TEST(PieceArgs, InvalidJsonNamesTheFirstKey) {
-  const std::string_view cases[] = {
-      "",                                                               // no text
-      R"({"id":"a")",                                                   // unterminated object
-      R"({"id":"a","file":"f","bytes":[1 2],"first":true})",            // missing comma
-      R"({"id":"a","file":"f","bytes":[1,],"first":true})",             // trailing comma
-      R"({"id":"a","file":"f","bytes":[01],"first":true})",             // leading zero
-      R"({"id":"a","file":"f","bytes":[],"first":tru})",                // misspelt atom
-      R"({"id":"a","file":"f","bytes":[],"first":true,"x":nul})",       // even in an ignored key
-      R"({"id":"a","file":"f","bytes":[300],"first":true,"x":[1 2]})",  // even after a type error
-      R"({"id":"a","file":"f","bytes":[],"first":true} {})",            // trailing content
-      "{\"id\":\"a\xff\",\"file\":\"f\",\"bytes\":[],\"first\":true}",  // invalid UTF-8
-      "[1,2",                                                           // not an object and not complete
-      // Around a plain byte array, which is read apart from the rest of the object.
-      R"({"id":"a","file":"f","first":true,"bytes":[1,2],})",           // a trailing comma after it
-      R"({"id":"a","file":"f","first":true,"bytes":[1,2]} x)",          // trailing content after it
-      R"({"id":"a","file":"f","first":true,"bytes":[1,2])",             // not closed after it
-      R"({"id":"a","file":"f","bytes":[1,2] "first":true})",            // no comma after it
-      R"({"bytes":[1,2],"id":"a","file":"f","first":true,"x":[1 2]})",  // an error further on
+  constexpr std::string_view EMPTY = "Empty: no JSON found";
+  constexpr std::string_view STRUCTURE =
+      "The JSON document has an improper structure: missing or superfluous commas, braces, missing keys, etc.";
+  constexpr std::string_view TRAILING = "Unexpected trailing content in the JSON input.";
+  struct Case {
+    std::string_view json;
+    std::string_view reason;
   };
-  for (auto json : cases) {
-    SCOPED_TRACE(json);
-    std::string error = piece_error(json);
-    EXPECT_TRUE(error.starts_with("invalid args `id` for command `write_report_piece`: ")) << error;
-    EXPECT_GT(error.size(), std::string_view("invalid args `id` for command `write_report_piece`: ").size());
+  const Case cases[] = {
+      {"", EMPTY},                                                                               // no text
+      {" \n", EMPTY},                                                                            // white space only
+      {R"({"id":"a")", STRUCTURE},                                                               // unterminated object
+      {R"({"id":"a","file":"f","bytes":[1 2],"first":true})", STRUCTURE},                        // missing comma
+      {R"({"id":"a","file":"f","bytes":[1,],"first":true})", STRUCTURE},                         // trailing comma
+      {R"({"id":"a","file":"f","bytes":[01],"first":true})", "Problem while parsing a number"},  // leading zero
+      {R"({"id":"a","file":"f","bytes":[],"first":tru})",
+       "Problem while parsing an atom starting with the letter 't'"},  // misspelt atom
+      {R"({"id":"a","file":"f","bytes":[],"first":true,"x":nul})",
+       "Problem while parsing an atom starting with the letter 'n'"},                // even in an ignored key
+      {R"({"id":"a","file":"f","bytes":[300],"first":true,"x":[1 2]})", STRUCTURE},  // even after a type error
+      {R"({"id":"a","file":"f","bytes":[],"first":true} {})", STRUCTURE},            // a second document
+      {R"({"id":"a","file":"f","bytes":[1,2],"first":true} x)", STRUCTURE},          // trailing content
+      {"{\"id\":\"a\xff\",\"file\":\"f\",\"bytes\":[],\"first\":true}", "The input is not valid UTF-8"},
+      {"[1,2", STRUCTURE},  // not an object and not complete
+      // The reader sees the text in brackets; brackets in the text must not make it valid.
+      {"1, 2", TRAILING},
+      {"1]", TRAILING},
+      {"]", EMPTY},
+      {"] [", EMPTY},
+      {"[1]]", TRAILING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(piece_error(c.json), "invalid args `id` for command `write_report_piece`: " + std::string(c.reason));
   }
+}
+
+TEST(PieceArgs, RefusesATextAboveTheLimitBeforeReadingIt) {
+  // The longest valid piece in its longest form, padded with white space to the limit: read.
+  std::string array = "[";
+  for (size_t i = 0; i < MAX_PIECE_SIZE; ++i)
+    array += i == 0 ? "255" : ",255";
+  std::string json = R"({"id":"a","file":"f","first":true,"bytes":)" + array + "]}";
+  ASSERT_LE(json.size(), MAX_ARGS_TEXT);
+  json.insert(1, MAX_ARGS_TEXT - json.size(), ' ');
+  auto args = decode_piece_args(PIECE, json, BytesEncoding::JsonArray);
+  ASSERT_TRUE(args.has_value()) << args.error();
+  EXPECT_EQ(args->bytes.size(), MAX_PIECE_SIZE);
+
+  // One byte more, and a text of many megabytes: refused with the same error as text that is no JSON.
+  for (size_t size : {MAX_ARGS_TEXT + 1, size_t{64} << 20}) {
+    SCOPED_TRACE(size);
+    std::string longer = json;
+    longer.insert(1, size - json.size(), ' ');
+    EXPECT_EQ(piece_error(longer), "invalid args `id` for command `write_report_piece`: the argument text of " +
+                                       std::to_string(size) + " bytes is longer than the limit of 1114112 bytes");
+  }
+  auto title =
+      decode_export_target("begin_report_export", R"({"id":"a","title":")" + std::string(MAX_ARGS_TEXT, 'x') + "\"}");
+  ASSERT_FALSE(title.has_value());
+  EXPECT_EQ(title.error(), "invalid args `id` for command `begin_report_export`: the argument text of " +
+                               std::to_string(MAX_ARGS_TEXT + 21) + " bytes is longer than the limit of 1114112 bytes");
+}
+
+// Bytes that the allocator has handed out and not got back.
+size_t allocated_bytes() {
+  struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+TEST(PieceArgs, KeepsNoLargeBuffersAfterALongText) {
+  std::string json = R"({"id":"a","file":"f","first":true,"bytes":[0)";
+  while (json.size() + 4 <= MAX_ARGS_TEXT)
+    json += ",7";
+  json += "]}";
+  ASSERT_EQ(piece_error(R"({"id":"a","file":"f","first":true,"bytes":[1]})"), "ok");
+  size_t before = allocated_bytes();
+  ASSERT_EQ(piece_error(json), "ok");
+  // The reader's buffers for a text of this length take about 6 MiB; what stays is for a piece's Base64 form.
+  EXPECT_LT(allocated_bytes(), before + (4u << 20));
 }
 
 TEST(PieceArgs, TopLevelScalarFollowedByWhiteSpaceHasNoKeys) {
@@ -129,7 +185,7 @@ TEST(PieceArgs, TopLevelScalarFollowedByWhiteSpaceHasNoKeys) {
   }
 }
 
-TEST(PieceArgs, FindsEveryKeyAroundAPlainByteArray) {
+TEST(PieceArgs, FindsEveryKeyWhereverTheArrayStands) {
   struct Case {
     std::string_view json;
     std::vector<std::uint8_t> bytes;
@@ -140,7 +196,7 @@ TEST(PieceArgs, FindsEveryKeyAroundAPlainByteArray) {
       {R"({"id":"a","file":"f","first":true,"bytes":[1,2]})", {1, 2}},              // the array last
       {R"({ "id":"a","file":"f","bytes":[3] , "first":true } )", {3}},              // white space around it
       {R"({"bytes":[1],"id":"a","bytes":[2,3],"file":"f","first":true})", {2, 3}},  // repeated: the last counts
-      {R"({"bytes":[1],"id":"a","bytes":[ 4 ],"file":"f","first":true})", {4}},     // then one read element-wise
+      {R"({"bytes":[1],"id":"a","bytes":[ 4 ],"file":"f","first":true})", {4}},     // white space inside it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -1,0 +1,126 @@
+"""Bridge calls in a real web view: a call is judged by where its document was loaded from, whatever the page
+does to its address with the history API and whichever page frames it, and a reply's text arrives whole."""
+
+import os
+import unittest
+
+from harness import STUDIO, StudioTestCase, html
+
+# Calls every step of an export through the page's bridge and gives the outcomes.
+KIT = """
+<script>
+const call = (command, args) =>
+  window.__ORVANTO_BRIDGE__.invoke(command, args).then((ok) => ({ok}), (error) => ({error: String(error)}));
+async function export_all(id, title) {
+  return [await call('begin_report_export', {id, title}),
+          await call('write_report_piece', {id, file: 'a.txt', bytes: [104, 105], first: true}),
+          await call('finish_report_export', {id, cancel: false})];
+}
+</script>
+"""
+
+# The studio page in its roles, chosen by its query: the first load leads to the pages of another path; a frame
+# exports under the name of its query; the studio page proper exports with a query and a fragment, then again
+# after rewriting its own address within /my-studio/, and holds a frame of itself.
+STUDIO_PAGE = KIT + """
+<body>
+<script>
+(async () => {
+  const role = location.search.slice(1);
+  if (role === '') {
+    location.replace('/elsewhere/replace');
+  } else if (role.startsWith('frame-in-')) {
+    await report({page: role, results: await export_all(role === 'frame-in-studio' ? 'ffffffffffff' : 'eeeeeeeeeeee',
+                                                         role)});
+  } else {
+    const results = await export_all('dddddddddddd', 'query');
+    history.pushState(null, '', '/my-studio/?pushed#here');
+    results.push(await call('begin_report_export', {id: 'dddddddddd01', title: 'pushed'}));
+    history.replaceState(null, '', '/my-studio/#replaced');
+    results.push(await call('begin_report_export', {id: 'dddddddddd02', title: 'replaced'}));
+    const nul = await call('no\\u0000such', {});
+    const frame = document.createElement('iframe');
+    frame.src = '/my-studio/?frame-in-studio';
+    document.body.appendChild(frame);
+    await report({page: 'studio', results, nul});
+  }
+})();
+</script>
+"""
+
+# Pages of another path that give themselves the studio page's address before calling, and one that frames the
+# studio page; each leads to the next.
+REPLACE = KIT + """
+<script>
+(async () => {
+  history.replaceState(null, '', '/my-studio/');
+  await report({page: 'replace', href: location.href, results: await export_all('aaaaaaaaaaaa', 'replace')});
+  location.replace('/elsewhere/push');
+})();
+</script>
+"""
+PUSH = KIT + """
+<script>
+(async () => {
+  history.pushState(null, '', '/my-studio/?tab#x');
+  await report({page: 'push', href: location.href, results: await export_all('bbbbbbbbbbbb', 'push')});
+  location.replace('/elsewhere/frames');
+})();
+</script>
+"""
+FRAMES = """
+<body>
+<script>
+history.replaceState(null, '', '/my-studio/');
+const frame = document.createElement('iframe');
+frame.src = '/my-studio/?frame-in-elsewhere';
+document.body.appendChild(frame);
+setTimeout(() => location.replace('/my-studio/?studio#fragment'), 3000);
+</script>
+"""
+
+
+class CallerAddress(StudioTestCase):
+    def refusal(self, command, url, top=None):
+        text = f"command {command} not allowed on window main, webview main, URL {url}"
+        return {"error": text + (f", top document {top}" if top else "")}
+
+    def refused_export(self, url, top=None):
+        return [self.refusal(command, url, top)
+                for command in ("begin_report_export", "write_report_piece", "finish_report_export")]
+
+    def test_history_rewrites_and_frames_do_not_change_the_verdict(self):
+        self.studio.page("/my-studio/", html(STUDIO_PAGE))
+        self.studio.page("/elsewhere/replace", html(REPLACE))
+        self.studio.page("/elsewhere/push", html(PUSH))
+        self.studio.page("/elsewhere/frames", html(FRAMES))
+        self.launch()
+        reports = self.studio.wait_reports(5, timeout=60)
+        by_page = {report.pop("page"): report for report in reports}
+        self.assertEqual(sorted(by_page), ["frame-in-elsewhere", "frame-in-studio", "push", "replace", "studio"])
+
+        # The rewritten address took effect in the page, and changed nothing for the bridge.
+        self.assertEqual(by_page["replace"]["href"], f"{STUDIO}/my-studio/")
+        self.assertEqual(by_page["replace"]["results"], self.refused_export(f"{STUDIO}/elsewhere/replace"))
+        self.assertEqual(by_page["push"]["href"], f"{STUDIO}/my-studio/?tab#x")
+        self.assertEqual(by_page["push"]["results"], self.refused_export(f"{STUDIO}/elsewhere/push"))
+        # The studio page framed by a page of another path.
+        self.assertEqual(by_page["frame-in-elsewhere"]["results"],
+                         self.refused_export(f"{STUDIO}/my-studio/?frame-in-elsewhere", f"{STUDIO}/elsewhere/frames"))
+
+        # The studio page itself, with a query and a fragment, and after rewriting its address within /my-studio/;
+        # a frame of it inside it.
+        self.assertEqual(by_page["studio"]["results"],
+                         [{"ok": True}, {"ok": None}, {"ok": None}, {"ok": True}, {"ok": True}])
+        self.assertEqual(by_page["frame-in-studio"]["results"], [{"ok": True}, {"ok": None}, {"ok": None}])
+
+        folder = os.path.join(self.home, "Desktop", "Orvanto Studio")
+        saved = sorted(name for name in os.listdir(folder) if not name.startswith("."))
+        self.assertEqual(saved, ["frame-in-studio — ffffffffffff", "query — dddddddddddd"])
+
+        # An error text with U+0000 in it arrives whole.
+        self.assertEqual(by_page["studio"]["nul"], {"error": "command no\x00such not found"})
+
+
+if __name__ == "__main__":
+    unittest.main()
