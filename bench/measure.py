@@ -631,12 +631,22 @@ def main():
         text, _ = ratio_text(base64_times, pieces.get("BM_PlainWrite", []), "write()")
         table.add(label, "handler, Base64 bytes (the bridge's path)", base64_times, "ms", "{:.3f}", text, "≤ 2 ms",
                   verdict(bool(base64_times) and median(base64_times) <= 2.0))
+        # The page sends every well-formed byte array as Base64; only forged requests take this path.
         array_times = pieces.get("BM_HandlerJsonArray", [])
         text, _ = ratio_text(array_times, pieces.get("BM_PlainWrite", []), "write()")
-        table.add(label, "handler, JSON array bytes", array_times, "ms", "{:.3f}", text, "≤ 2 ms",
-                  verdict(bool(array_times) and median(array_times) <= 2.0))
+        table.add(label, "handler, JSON array bytes (forged calls only)", array_times, "ms", "{:.3f}", text)
         table.add(label, "decoding only, JSON array", pieces.get("BM_DecodeJsonArray", []), "ms", "{:.3f}")
         table.add(label, "plain write() of the bytes", pieces.get("BM_PlainWrite", []), "ms", "{:.3f}")
+
+        # Argument reading time per MB: flat from 100 KB to the longest text that is read.
+        reading = google_benchmark(os.path.join(args.build, "bench", "bench_args"), n)
+        for name, what in (("BM_RepeatedArrayKeys", "`bytes` repeated, arrays"),
+                           ("BM_RepeatedBase64Keys", "`bytes` repeated, Base64"),
+                           ("BM_OneLongArray", "one long array")):
+            for size in ("100000", "1114112"):
+                times = reading.get(f"{name}/{size}", [])
+                table.add("argument reading, per MB", f"{what}, {int(size) // 1000} KB",
+                          [ms * 1e6 / int(size) for ms in times], "ms/MB", "{:.2f}")
 
         manifest = google_benchmark(os.path.join(args.build, "bench", "bench_manifest"), n)
         table.add("manifest build", "build_application_manifest",

@@ -5,9 +5,9 @@
 // text. In the structured mode the rest are the bytes of one piece, sent as a JSON array (or as Base64 when
 // the encoding allows it), which must come back exactly.
 //
-// Every failure names the command and one of its keys. Beyond that the outcome is compared with simdjson's DOM
-// reader, which parses the whole text independently of the on-demand walk: same success, same first bad key,
-// same values.
+// Every failure names the command and one of its keys. A text above the length limit fails with the limit's
+// error. Beyond that the outcome is compared with simdjson's DOM reader, which parses the whole text
+// independently of the on-demand walk: same success, same first bad key, same values.
 
 #include <glib.h>
 #include <algorithm>
@@ -315,10 +315,21 @@ std::string piece_call(std::span<const std::uint8_t> bytes, unsigned layout, boo
   return "{\"id\":\"0123456789ab\",\"file\":\"a/b\",\"first\":true," + member + "}";
 }
 
+// The error for a text above the limit, which names the command's first key.
+std::string too_long_error(const CommandSpec& command, size_t size) {
+  return "invalid args `" + std::string(command.args.front().key) + "` for command `" + std::string(command.name) +
+         "`: the argument text of " + std::to_string(size) + " bytes is longer than the limit of " +
+         std::to_string(reports::MAX_ARGS_TEXT) + " bytes";
+}
+
 void check_structured_piece(std::span<const std::uint8_t> bytes, unsigned layout, BytesEncoding encoding) {
   bool as_base64 = encoding == BytesEncoding::Base64 && (layout & 8) != 0;
   std::string json = piece_call(bytes, layout, as_base64);
   auto piece = reports::decode_piece_args("write_report_piece", json, encoding);
+  if (json.size() > reports::MAX_ARGS_TEXT) {
+    require(!piece && piece.error() == too_long_error(COMMANDS[1], json.size()), "a text above the limit was read");
+    return;
+  }
   if (!piece) property_failed("a well-formed piece was refused: " + piece.error() + " on " + printable(json));
   if (!std::ranges::equal(piece->bytes, bytes)) property_failed("the piece's bytes differ: " + printable(json));
   require(piece->id == "0123456789ab" && piece->file == "a/b" && piece->first, "other keys changed");
@@ -340,6 +351,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
   std::string_view json(reinterpret_cast<const char*>(rest.data()), rest.size());
   Outcome outcome = decode(command, json, encoding);
+  if (json.size() > orvanto::reports::MAX_ARGS_TEXT) {
+    require(outcome.error == too_long_error(command, json.size()), "a text above the limit was read");
+    return 0;
+  }
   if (outcome.error) failing_key_of(command, json, *outcome.error);
   check_against_dom(command, json, encoding, outcome);
   return 0;

@@ -71,9 +71,8 @@ Result<GUriPtr> parse(std::string_view text, GUriFlags flags) {
 }  // namespace
 
 Result<UrlParts> split_url(std::string_view text) {
-  auto uri = parse(text, PARSE_FLAGS);
-  if (!uri) return fail(std::move(uri.error()));
-  GUri* u = uri->get();
+  GUriPtr uri = TRY(parse(text, PARSE_FLAGS));
+  GUri* u = uri.get();
   UrlParts parts;
   parts.scheme = g_uri_get_scheme(u);  // GUri always gives the scheme in lower case
   if ((default_port(parts.scheme) || parts.scheme == "file") && has_backslash_before_query(text)) {
@@ -93,9 +92,8 @@ Result<UrlParts> split_url(std::string_view text) {
 
 Result<std::string> normalize_url(std::string_view text) {
   constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE);
-  auto uri = parse(text, flags);
-  if (!uri) return fail(std::move(uri.error()));
-  GUri* u = uri->get();
+  GUriPtr uri = TRY(parse(text, flags));
+  GUri* u = uri.get();
   const char* host = g_uri_get_host(u);
   std::string lower_host = host == nullptr ? std::string() : ascii_lower(host);
   int port = g_uri_get_port(u);

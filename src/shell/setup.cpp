@@ -26,8 +26,7 @@ Status setup_main_window(platform::App& app) {
   builder.on_new_window = handle_new_window;
   builder.on_navigation = check_navigation;
 
-  auto window = app.build_window(std::move(builder));
-  if (!window) return fail(std::move(window.error()));
+  TRY(app.build_window(std::move(builder)));
   return {};
 }
 
