@@ -1,6 +1,7 @@
 """Bridge calls in a real web view: a call is judged by where its document was loaded from, whatever the page
 does to its address with the history API and whichever page frames it, and a reply's text arrives whole."""
 
+import json
 import os
 import unittest
 
@@ -48,26 +49,26 @@ STUDIO_PAGE = KIT + """
 </script>
 """
 
-# Pages of another path that give themselves the studio page's address before calling, and one that frames the
-# studio page; each leads to the next.
-REPLACE = KIT + """
+# A page of another path that gives itself a studio page address with `history[{method}]` before it calls, then
+# goes on to the next page.
+REWRITING = """
 <script>
-(async () => {
-  history.replaceState(null, '', '/my-studio/');
-  await report({page: 'replace', href: location.href, results: await export_all('aaaaaaaaaaaa', 'replace')});
-  location.replace('/elsewhere/push');
-})();
+(async () => {{
+  history[{method}](null, '', {address});
+  await report({{page: {method}, href: location.href, results: await export_all({id}, {method})}});
+  location.replace({next});
+}})();
 </script>
 """
-PUSH = KIT + """
-<script>
-(async () => {
-  history.pushState(null, '', '/my-studio/?tab#x');
-  await report({page: 'push', href: location.href, results: await export_all('bbbbbbbbbbbb', 'push')});
-  location.replace('/elsewhere/frames');
-})();
-</script>
-"""
+
+
+def rewriting_page(method, address, export_id, next_page):
+    values = {name: json.dumps(value) for name, value in
+              (("method", method), ("address", address), ("id", export_id), ("next", next_page))}
+    return html(KIT + REWRITING.format(**values))
+
+
+# A page of another path that frames the studio page, then goes on to the studio page proper.
 FRAMES = """
 <body>
 <script>
@@ -91,19 +92,22 @@ class CallerAddress(StudioTestCase):
 
     def test_history_rewrites_and_frames_do_not_change_the_verdict(self):
         self.studio.page("/my-studio/", html(STUDIO_PAGE))
-        self.studio.page("/elsewhere/replace", html(REPLACE))
-        self.studio.page("/elsewhere/push", html(PUSH))
+        self.studio.page("/elsewhere/replace",
+                         rewriting_page("replaceState", "/my-studio/", "aaaaaaaaaaaa", "/elsewhere/push"))
+        self.studio.page("/elsewhere/push",
+                         rewriting_page("pushState", "/my-studio/?tab#x", "bbbbbbbbbbbb", "/elsewhere/frames"))
         self.studio.page("/elsewhere/frames", html(FRAMES))
         self.launch()
         reports = self.studio.wait_reports(5, timeout=60)
         by_page = {report.pop("page"): report for report in reports}
-        self.assertEqual(sorted(by_page), ["frame-in-elsewhere", "frame-in-studio", "push", "replace", "studio"])
+        self.assertEqual(sorted(by_page),
+                         ["frame-in-elsewhere", "frame-in-studio", "pushState", "replaceState", "studio"])
 
         # The rewritten address took effect in the page, and changed nothing for the bridge.
-        self.assertEqual(by_page["replace"]["href"], f"{STUDIO}/my-studio/")
-        self.assertEqual(by_page["replace"]["results"], self.refused_export(f"{STUDIO}/elsewhere/replace"))
-        self.assertEqual(by_page["push"]["href"], f"{STUDIO}/my-studio/?tab#x")
-        self.assertEqual(by_page["push"]["results"], self.refused_export(f"{STUDIO}/elsewhere/push"))
+        self.assertEqual(by_page["replaceState"]["href"], f"{STUDIO}/my-studio/")
+        self.assertEqual(by_page["replaceState"]["results"], self.refused_export(f"{STUDIO}/elsewhere/replace"))
+        self.assertEqual(by_page["pushState"]["href"], f"{STUDIO}/my-studio/?tab#x")
+        self.assertEqual(by_page["pushState"]["results"], self.refused_export(f"{STUDIO}/elsewhere/push"))
         # The studio page framed by a page of another path.
         self.assertEqual(by_page["frame-in-elsewhere"]["results"],
                          self.refused_export(f"{STUDIO}/my-studio/?frame-in-elsewhere", f"{STUDIO}/elsewhere/frames"))
