@@ -39,11 +39,10 @@ STUDIO_PAGE = KIT + """
     results.push(await call('begin_report_export', {id: 'dddddddddd01', title: 'pushed'}));
     history.replaceState(null, '', '/my-studio/#replaced');
     results.push(await call('begin_report_export', {id: 'dddddddddd02', title: 'replaced'}));
-    const nul = await call('no\\u0000such', {});
     const frame = document.createElement('iframe');
     frame.src = '/my-studio/?frame-in-studio';
     document.body.appendChild(frame);
-    await report({page: 'studio', results, nul});
+    await report({page: 'studio', results});
   }
 })();
 </script>
@@ -122,8 +121,15 @@ class CallerAddress(StudioTestCase):
         saved = sorted(name for name in os.listdir(folder) if not name.startswith("."))
         self.assertEqual(saved, ["frame-in-studio — ffffffffffff", "query — dddddddddddd"])
 
-        # An error text with U+0000 in it arrives whole.
-        self.assertEqual(by_page["studio"]["nul"], {"error": "command no\x00such not found"})
+
+class ReplyText(StudioTestCase):
+    def test_an_error_text_with_u0000_arrives_whole(self):
+        self.studio.page("/my-studio/", html(KIT + """
+<script>
+call('no\\u0000such', {}).then((outcome) => report(outcome));
+</script>"""))
+        self.launch()
+        self.assertEqual(self.studio.wait_reports(1, timeout=30), [{"error": "command no\x00such not found"}])
 
 
 if __name__ == "__main__":
