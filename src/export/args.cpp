@@ -161,8 +161,10 @@ std::string argument_error(std::string_view command, std::string_view key, std::
   return text;
 }
 
-// One parser per thread keeps its buffers between calls, as each piece's text is about a third of a megabyte.
-// After a longer text the buffers go back to this size, so that a forged request cannot keep megabytes.
+// One parser per thread keeps its buffers between calls, as each piece's text is about a third of a megabyte. A
+// longer text grows them for as long as texts that long come one after another; the next shorter text shrinks
+// them back to this size, so that forged requests cannot leave megabytes behind, nor pay for a new allocation
+// each.
 constexpr size_t KEPT_PARSER_CAPACITY = 512 * 1024;
 
 od::parser& thread_parser() {
@@ -179,6 +181,9 @@ error_code walk_text(std::string_view json, Walk& walk) {
   std::memcpy(text.data() + 1, json.data(), json.size());
   text.data()[json.size() + 1] = ']';
   od::parser& parser = thread_parser();
+  if (text.size() <= KEPT_PARSER_CAPACITY && parser.capacity() > KEPT_PARSER_CAPACITY) {
+    if (parser.allocate(KEPT_PARSER_CAPACITY) != simdjson::SUCCESS) parser = od::parser();
+  }
   FieldReader fields = [&walk](std::string_view key, od::value value, int depth) {
     return read_field(key, value, depth, walk);
   };
@@ -201,9 +206,6 @@ error_code walk_text(std::string_view json, Walk& walk) {
   if (!error && values == 0) error = simdjson::EMPTY;
   // Having read the array, the reader must stand at the end of the text.
   if (!error && document.current_location().error() != simdjson::OUT_OF_BOUNDS) error = simdjson::TRAILING_CONTENT;
-  if (parser.capacity() > KEPT_PARSER_CAPACITY) {
-    if (parser.allocate(KEPT_PARSER_CAPACITY) != simdjson::SUCCESS) parser = od::parser();
-  }
   return error;
 }
 

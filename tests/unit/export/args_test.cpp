@@ -160,15 +160,18 @@ size_t allocated_bytes() {
   return info.uordblks + info.hblkhd;
 }
 
-TEST(PieceArgs, KeepsNoLargeBuffersAfterALongText) {
+TEST(PieceArgs, KeepsNoLargeBuffersOnceTextsAreShortAgain) {
   std::string json = R"({"id":"a","file":"f","first":true,"bytes":[0)";
   while (json.size() + 4 <= MAX_ARGS_TEXT)
     json += ",7";
   json += "]}";
-  ASSERT_EQ(piece_error(R"({"id":"a","file":"f","first":true,"bytes":[1]})"), "ok");
+  const std::string_view short_text = R"({"id":"a","file":"f","first":true,"bytes":[1]})";
+  ASSERT_EQ(piece_error(short_text), "ok");
   size_t before = allocated_bytes();
   ASSERT_EQ(piece_error(json), "ok");
-  // The reader's buffers for a text of this length take about 6 MiB; what stays is for a piece's Base64 form.
+  ASSERT_EQ(piece_error(short_text), "ok");
+  // The reader's buffers for a text of this length take about 6 MiB; after the next shorter text, what stays is
+  // for a piece's Base64 form.
   EXPECT_LT(allocated_bytes(), before + (4u << 20));
 }
 
