@@ -14,44 +14,20 @@
 #include <future>
 #include <thread>
 
+#include "support/temp_home.h"
+
 namespace orvanto::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Points HOME and XDG_CONFIG_HOME at a fresh folder for one test, and restores them afterwards.
-class TempHome : public ::testing::Test {
+// The shared temporary HOME, with a way to write its user-dirs.dirs.
+class TempHome : public test_support::TempHome {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvanto-home-XXXXXX";
-    m_root = ::mkdtemp(pattern);
-    save("HOME", m_home);
-    save("XDG_CONFIG_HOME", m_config);
-    ::setenv("HOME", m_root.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  void TearDown() override {
-    restore("HOME", m_home);
-    restore("XDG_CONFIG_HOME", m_config);
-    fs::remove_all(m_root);
-  }
   void write_user_dirs(const std::string& text) {
     fs::create_directories(m_root / ".config");
     std::ofstream(m_root / ".config" / "user-dirs.dirs") << text;
   }
-  fs::path m_root;
-
- private:
-  static void save(const char* name, std::optional<std::string>& slot) {
-    if (const char* v = ::getenv(name)) slot = v;
-  }
-  static void restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot)
-      ::setenv(name, slot->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  std::optional<std::string> m_home, m_config;
 };
 
 TEST(SystemErrorText, IsTheUntranslatedDescriptionWithTheNumber) {
