@@ -19,6 +19,11 @@ ShellApp::~ShellApp() {
   if (m_context != nullptr) g_object_unref(m_context);
 }
 
+void ShellApp::set_renderer(const RendererChoice& choice) {
+  m_acceleration = choice.policy;
+  m_engine_environment = std::make_unique<EngineOnlyEnvironment>(choice);
+}
+
 void ShellApp::init_web_context() {
   // Website data (local storage, cookies) lives in the user's XDG folders, so it survives a restart.
   g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), "orvanto-studio", nullptr);
@@ -64,7 +69,10 @@ Result<Window*> ShellApp::build_window(WindowBuilder builder) {
     }
     if (m_windows.empty()) gtk_main_quit();
   };
-  auto window = std::make_unique<ShellWindow>(m_context, std::move(builder), std::move(dispatch), on_destroyed);
+  auto window =
+      std::make_unique<ShellWindow>(m_context, m_acceleration, std::move(builder), std::move(dispatch), on_destroyed);
+  // The engine has read its renderer variables by now; the programs started from here on must not see them.
+  if (m_engine_environment) m_engine_environment->end();
   Window* result = window.get();
   m_windows.emplace(label, std::move(window));
   return result;

@@ -8,6 +8,8 @@
 
 #include "platform/app.h"
 #include "platform/command.h"
+#include "platform/gtk/renderer.h"
+#include "platform/renderer.h"
 
 namespace orvanto::platform::gtk {
 
@@ -24,6 +26,9 @@ class ShellApp final : public App {
   // Creates the web context: persistent website data, the local scheme, the trusted development certificate.
   // Call once after GTK is initialised.
   void init_web_context();
+  // Takes the renderer choice for every window; call before init_web_context(), as it may set a variable of the
+  // engine's environment that stays until the first web view exists.
+  void set_renderer(const RendererChoice& choice);
 
   const manifest::Manifest& manifest() const override { return m_manifest; }
   Window* window(std::string_view label) override;
@@ -35,6 +40,8 @@ class ShellApp final : public App {
   manifest::Manifest m_manifest;
   CommandTable m_commands;
   WebKitWebContext* m_context = nullptr;
+  AccelerationPolicy m_acceleration = AccelerationPolicy::EngineDefault;
+  std::unique_ptr<EngineOnlyEnvironment> m_engine_environment;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
 };
 

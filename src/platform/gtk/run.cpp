@@ -2,11 +2,14 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "platform/builder.h"
 #include "platform/gtk/app.h"
+#include "platform/renderer.h"
 #include "platform/single_instance.h"
 
 namespace orvanto::platform {
@@ -28,6 +31,16 @@ std::string display_error() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   std::string name = display != nullptr ? display : (wayland != nullptr ? wayland : "");
   return name.empty() ? "cannot open display: no display is set" : "cannot open display: " + name;
+}
+
+// Decides how the engine draws, and says so once on standard error.
+RendererChoice choose_and_report_renderer() {
+  RendererChoice choice =
+      choose_renderer(read_renderer_facts("/", std::getenv(std::string(RENDERER_VARIABLE).c_str())));
+  std::string text = choice.warning.empty() ? "" : "orvanto-studio: " + choice.warning + "\n";
+  text += describe_renderer_choice(choice) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return choice;
 }
 
 }  // namespace
@@ -56,6 +69,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     return std::unexpected(RunFailure{.stage = RunFailure::Stage::Build, .text = display_error()});
   }
   set_default_icon(app.manifest().default_window_icon);
+  app.set_renderer(choose_and_report_renderer());
   app.init_web_context();
 
   std::optional<RunFailure> failure;

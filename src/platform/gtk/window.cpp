@@ -14,6 +14,7 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/keys.h"
 #include "platform/gtk/page_keeper.h"
+#include "platform/gtk/renderer.h"
 #include "platform/gtk/web_policy.h"
 #include "platform/gtk/window_memory.h"
 
@@ -52,17 +53,6 @@ std::string_view view_of(const BytesPtr& bytes) {
   return {static_cast<const char*>(data), size};
 }
 
-// Whether the machine offers a GPU render node, the device through which the engine's web process renders in
-// hardware. Without one (no GPU, or none passed into a container) its OpenGL is a software rasteriser.
-bool has_gpu_render_node() {
-  g_autoptr(GDir) dir = g_dir_open("/dev/dri", 0, nullptr);
-  if (dir == nullptr) return false;
-  while (const char* name = g_dir_read_name(dir)) {
-    if (g_str_has_prefix(name, "renderD")) return true;
-  }
-  return false;
-}
-
 // The X server's current time, so that the window manager accepts a focus request that did not come from an
 // input event of ours (a later launch handing over). Other displays take the current time.
 guint32 user_time(GtkWindow* window) {
@@ -76,8 +66,8 @@ guint32 user_time(GtkWindow* window) {
 
 }  // namespace
 
-ShellWindow::ShellWindow(WebKitWebContext* context, WindowBuilder builder, BridgeDispatch dispatch,
-                         std::function<void()> on_destroyed)
+ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy acceleration, WindowBuilder builder,
+                         BridgeDispatch dispatch, std::function<void()> on_destroyed)
     : m_builder(std::move(builder)), m_dispatch(std::move(dispatch)), m_on_destroyed(std::move(on_destroyed)) {
   m_content = webkit_user_content_manager_new();
   add_scripts();
@@ -87,11 +77,7 @@ ShellWindow::ShellWindow(WebKitWebContext* context, WindowBuilder builder, Bridg
   // Script requests for new windows must reach the new-window hook (which refuses them all), not be swallowed
   // by the engine's pop-up blocker.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  // Accelerated compositing on a software rasteriser costs much and buys nothing: without a render node the
-  // engine's documented non-accelerated policy reached the first frame about 40% sooner, with about 40% less
-  // memory for the whole process tree, and WebGL still draws. With a render node the engine's default stays.
-  if (!has_gpu_render_node())
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  apply_acceleration_policy(settings, acceleration);
   // The support switch turns the inspector on whatever the window definition says.
   const bool inspector = inspector_switch_on();
   if (inspector) {

@@ -10,6 +10,7 @@
 #include "platform/app.h"
 #include "platform/command.h"
 #include "platform/gtk/keys.h"
+#include "platform/renderer.h"
 
 namespace orvanto::platform::gtk {
 
@@ -24,8 +25,8 @@ class ShellWindow final : public Window {
  public:
   // Creates the window and its web view and starts loading the start URL. `on_destroyed` runs once when the
   // toplevel is destroyed (the user closed it).
-  ShellWindow(WebKitWebContext* context, WindowBuilder builder, BridgeDispatch dispatch,
-              std::function<void()> on_destroyed);
+  ShellWindow(WebKitWebContext* context, AccelerationPolicy acceleration, WindowBuilder builder,
+              BridgeDispatch dispatch, std::function<void()> on_destroyed);
   ~ShellWindow() override;
   ShellWindow(const ShellWindow&) = delete;
   ShellWindow& operator=(const ShellWindow&) = delete;
