@@ -8,6 +8,9 @@
 //
 // Usage: bare_webview --url=URL [--size=1440x900] [--trusted-cert=PEM --trusted-host=HOST]
 //                     [--bridge=none|json|null] [--out-dir=DIR] [--hardware-acceleration=default|never|always]
+//                     [--cache-model=default|viewer|document-browser] [--memory-limit=MIB]
+// The last two try the engine's settings for long-running pages: the cache model of the web context, and a web
+// process memory limit (with the engine's default thresholds) through the context's memory-pressure settings.
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -43,6 +46,8 @@ struct Options {
   BridgeKind bridge = BridgeKind::None;
   std::string out_dir;
   AccelerationChoice acceleration = AccelerationChoice::Default;
+  std::optional<WebKitCacheModel> cache_model;
+  unsigned memory_limit_mib = 0;
 };
 
 std::expected<Options, std::string> parse_options(int argc, char** argv) {
@@ -84,6 +89,16 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         options.acceleration = AccelerationChoice::Always;
       else
         return std::unexpected("--hardware-acceleration wants default, never or always");
+    } else if (auto model = value_of("--cache-model")) {
+      if (*model == "viewer")
+        options.cache_model = WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER;
+      else if (*model == "document-browser")
+        options.cache_model = WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER;
+      else if (*model != "default")
+        return std::unexpected("--cache-model wants default, viewer or document-browser");
+    } else if (auto limit = value_of("--memory-limit")) {
+      if (std::sscanf(limit->c_str(), "%u", &options.memory_limit_mib) != 1 || options.memory_limit_mib == 0)
+        return std::unexpected("--memory-limit wants a size in MiB");
     } else {
       return std::unexpected("unknown argument: " + std::string(arg));
     }
@@ -213,6 +228,13 @@ int main(int argc, char** argv) {
   }
 
   WebKitWebContext* context = webkit_web_context_get_default();
+  if (options.memory_limit_mib != 0) {
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, options.memory_limit_mib);
+    context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
+  }
+  if (options.cache_model) webkit_web_context_set_cache_model(context, *options.cache_model);
   if (!options.trusted_cert.empty()) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GTlsCertificate) certificate = g_tls_certificate_new_from_file(options.trusted_cert.c_str(), &error);

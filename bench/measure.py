@@ -35,6 +35,7 @@ EXPORT_BYTES = PIECE_SIZE * PIECE_COUNT
 # follow a first paint (fonts, caches) to settle, the same for every subject.
 SETTLE_SECONDS = 2.0
 MB = 1_000_000
+OFFICE_SCENE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo", "office-scene.js")
 
 
 # ----------------------------------------------------------------------------------------------------------------
@@ -96,7 +97,49 @@ addEventListener('load', () => setTimeout(async () => {
 """
 
 
+# The heavy 3D office of demo/office-scene.js over the whole window: 16 desks, 24 walking figures, a sun and two
+# spot lights with shadow maps. Frames are counted in requestAnimationFrame; after a warm-up the page reports how
+# many it drew in a span of at least FRAME_SPAN_MS, the WebGL renderer's name, and whether the picture has colour
+# (a frame rate of a blank canvas would mean nothing).
+FRAME_WARMUP_MS = 3000
+FRAME_SPAN_MS = 10000
+FRAMERATE_PAGE = """
+<!doctype html><html lang=ru><meta charset=utf-8><title>Orvanto Studio bench</title>
+<style>html, body { margin: 0; height: 100%; overflow: hidden; background: #000; }
+canvas { display: block; width: 100vw; height: 100vh; }</style>
+MARK_SCRIPT
+<canvas id=office></canvas>
+<script src="/office-scene.js"></script>
+<script>
+let first = null, begin = null, frames = 0, counted = 0, scene = null;
+function onFrame(now, gl) {
+  frames++;
+  if (first === null) first = now;
+  if (begin === null) {
+    if (now - first >= __WARMUP_MS__) { begin = now; counted = frames; }
+    return;
+  }
+  if (now - begin < __SPAN_MS__) return;
+  const pixel = new Uint8Array(4);
+  gl.readPixels(gl.drawingBufferWidth >> 1, gl.drawingBufferHeight >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+  scene.stop();
+  mark('frames', {frames: frames - counted, ms: now - begin, renderer: scene.renderer,
+                  drawn: pixel[0] + pixel[1] + pixel[2] > 0, width: gl.drawingBufferWidth,
+                  height: gl.drawingBufferHeight});
+}
+try {
+  scene = OfficeScene.start(document.getElementById('office'), {desks: 16, figures: 24, spots: 2, onFrame});
+} catch (error) {
+  mark('frames', {error: String(error)});
+}
+</script></html>
+"""
+
+
 def studio_page(run_id, kind):
+    if kind == "framerate":
+        return (FRAMERATE_PAGE.replace("MARK_SCRIPT", MARK_SCRIPT.replace("RUN_ID", run_id))
+                .replace("__WARMUP_MS__", str(FRAME_WARMUP_MS)).replace("__SPAN_MS__", str(FRAME_SPAN_MS)))
     cards = "\n".join(
         f'<section class="card"><h2>Агент {i}</h2><p>Комната {i % 7}, задача {i * 13 % 97}.</p>'
         f'<div class="bar" style="width:{20 + i * 7 % 80}%"></div></section>' for i in range(48))
@@ -142,6 +185,9 @@ class Studio:
                     with studio.lock:
                         body = studio.page.encode("utf-8")
                     self.answer(200, "text/html; charset=utf-8", body)
+                elif self.path == "/office-scene.js":
+                    with open(OFFICE_SCENE, "rb") as scene:
+                        self.answer(200, "text/javascript; charset=utf-8", scene.read())
                 else:
                     self.answer(404, "text/plain", b"not found")
 
@@ -216,10 +262,6 @@ def holds_export_bytes(path):
         return f.read(1) == b""
 
 
-def has_gpu_render_node():
-    return bool(glob.glob("/dev/dri/renderD*"))
-
-
 def session_pids(leader):
     """Every process of the session that `leader` started (the engines' helper processes included)."""
     pids = []
@@ -285,10 +327,12 @@ class Bench:
         self.url = f"https://localhost:{args.port}/my-studio/"
         self.spki = spki_hash(args.cert)
         self.counter = 0
+        self.renderer_line, self.renderer_env, self.renderer_flags = "", {}, []
+        self.frame_sizes = set()
 
     def environment(self, home, extra=None):
         env = {key: value for key, value in os.environ.items()
-               if not key.startswith(("XDG_", "WAYLAND_", "DBUS_SESSION", "LD_", "WEBKIT_"))}
+               if not key.startswith(("XDG_", "WAYLAND_", "DBUS_SESSION", "LD_", "WEBKIT_", "ORVANTO_"))}
         env.update({
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
@@ -303,22 +347,54 @@ class Bench:
         env.update(extra or {})
         return env
 
-    def command(self, subject, home):
+    def probe_program_renderer(self):
+        """Starts the program once and reads the renderer choice that it writes on standard error at start.
+
+        Sets `renderer_line`, and `renderer_env` and `renderer_flags`: what the bare program needs to draw the
+        same way (the DMA-BUF variable, the hardware-acceleration policy).
+        """
+        home = tempfile.mkdtemp(prefix="home-", dir=self.scratch)
+        run_id = "renderer-probe"
+        self.studio.serve(studio_page(run_id, "startup"))
+        process = subprocess.Popen([self.args.program], env=self.environment(home), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
+        try:
+            line = process.stderr.readline().strip()
+            self.studio.wait_mark(run_id, "load", 60)
+        finally:
+            stop_session(process)
+            process.stderr.close()
+            shutil.rmtree(home, ignore_errors=True)
+        if "renderer: " not in line:
+            raise RuntimeError(f"the program did not say which renderer it chose: {line!r}")
+        self.renderer_line = line.split("renderer: ", 1)[1]
+        self.renderer_env = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"} if "DMA-BUF renderer off" in line else {}
+        choice = line.split("renderer: ", 1)[1].split(" (", 1)[0]
+        self.renderer_flags = (["--hardware-acceleration=never"] if choice.startswith("not accelerated") else
+                               ["--hardware-acceleration=always"] if choice.startswith("accelerated") else [])
+
+    def bare_like_program(self):
+        """Whether "bare" (drawing as the program chose) is the same as the engine's defaults here."""
+        return not self.renderer_env and not self.renderer_flags
+
+    def command(self, subject, home, kind):
         """The command line of one subject.
 
-        "program"; "bare" (the engine's floor, with the program's renderer policy), "bare-default" (the engine's
-        own defaults), "bare-json" and "bare-null" (the plain bridges, with the program's renderer policy);
-        "chromium".
+        "program"; "bare" (the engine's floor, drawing as the program chose), "bare-default" (the engine's own
+        defaults), "bare-never" (the non-accelerated policy), "bare-json" and "bare-null" (the plain bridges,
+        drawing as the program chose); "chromium".
         """
         bare = [self.args.bare, f"--url={self.url}", "--size=1440x900", f"--trusted-cert={self.args.cert}",
                 "--trusted-host=localhost"]
-        like_program = bare + ([] if has_gpu_render_node() else ["--hardware-acceleration=never"])
+        like_program = bare + self.renderer_flags
         if subject == "program":
             return [self.args.program]
         if subject == "bare":
             return like_program
         if subject == "bare-default":
             return bare
+        if subject == "bare-never":
+            return bare + ["--hardware-acceleration=never"]
         if subject == "bare-json":
             return like_program + ["--bridge=json", f"--out-dir={home}"]
         if subject == "bare-null":
@@ -330,6 +406,10 @@ class Bench:
                        f"--ignore-certificate-errors-spki-list={self.spki}", "--window-size=1440,900"]
             if os.geteuid() == 0:
                 command.append("--no-sandbox")  # the sandbox refuses to run as root
+            if kind == "framerate":
+                # Without a GPU Chromium offers WebGL only on its software rasteriser, and only when asked to; the
+                # test type hides the bar that warns of --no-sandbox, which would take 56 pixels of the canvas.
+                command += ["--enable-unsafe-swiftshader", "--test-type"]
             return command
         raise ValueError(subject)
 
@@ -339,8 +419,10 @@ class Bench:
         run_id = f"{self.counter}-{random.randrange(1 << 30):x}"
         home = tempfile.mkdtemp(prefix="home-", dir=self.scratch)
         self.studio.serve(studio_page(run_id, kind))
-        command = self.command(subject.split(":")[0], home)
-        env = self.environment(home, extra_env)
+        base = subject.split(":")[0]
+        command = self.command(base, home, kind)
+        like_program = self.renderer_env if base in ("bare", "bare-json", "bare-null") else {}
+        env = self.environment(home, {**like_program, **(extra_env or {})})
         launched = time.monotonic_ns()
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
@@ -361,6 +443,29 @@ class Bench:
         finally:
             stop_session(process)
             shutil.rmtree(home, ignore_errors=True)
+
+    def frame_run(self, subject, extra_env, attempts=2):
+        """One launch on the 3D office: frames per second over the counted span, or None with a reason printed.
+
+        A launch whose canvas never got a size is tried once more: Chromium's first window on a fresh display
+        sometimes keeps a viewport of 0×0 while it goes on calling requestAnimationFrame.
+        """
+        run_id, process, _, home = self.launch(subject, "framerate", extra_env)
+        try:
+            done = self.studio.wait_mark(run_id, "frames", (FRAME_WARMUP_MS + FRAME_SPAN_MS) / 1000 + 60)
+        finally:
+            stop_session(process)
+            shutil.rmtree(home, ignore_errors=True)
+        result = done[1] if done else {}
+        if result.get("width") == 0 and attempts > 1:
+            print(f"  {subject}: the canvas had no size; once more", file=sys.stderr)
+            return self.frame_run(subject, extra_env, attempts - 1)
+        if not result or "error" in result or not result.get("drawn"):
+            reason = "no answer" if not result else result.get("error", "the canvas stayed black")
+            print(f"  {subject}: frame rate failed: {reason}", file=sys.stderr)
+            return None
+        self.frame_sizes.add((result["width"], result["height"]))
+        return result["frames"] * 1000 / result["ms"]
 
     def export_run(self, subject):
         """One whole export: payload MB/s, or None with a reason printed."""
@@ -544,9 +649,12 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--no-renderer", action="store_true", help="skip the renderer comparison rows")
+    parser.add_argument("--frame-runs", type=int, default=4, help="frame-rate runs per subject; 0 skips the row")
     args = parser.parse_args()
     if args.runs < 5:
         parser.error("--runs must be at least 5")
+    if args.frame_runs and args.frame_runs < 3:
+        parser.error("--frame-runs must be 0 or at least 3")
     args.program = os.path.join(args.build, "orvanto-studio")
     args.bare = os.path.join(args.build, "bench", "bare_webview")
     clock_library = os.path.join(args.build, "bench", "libbench_main_clock.so")
@@ -561,55 +669,81 @@ def main():
         bench = Bench(args, display, studio, scratch)
         n = args.runs
 
-        # Start-up and memory: one launch gives the load mark, the paint mark and the tree's memory. The program
-        # picks the engine's non-accelerated policy where no GPU render node exists; "bare" follows the same rule,
-        # so that the goals compare like with like, and the engine's defaults are shown beside it.
+        # The renderer that the program chooses on this machine; "bare" draws the same way, so that the start-up
+        # and memory goals compare like with like.
+        bench.probe_program_renderer()
+        same = bench.bare_like_program()
+        table.note("renderer chosen", "orvanto-studio", bench.renderer_line)
+
+        # Start-up and memory: one launch gives the load mark, the paint mark and the tree's memory.
         print(f"start-up and memory: {n} launches each ...", file=sys.stderr)
-        policy = "engine default" if has_gpu_render_node() else "acceleration NEVER: no render node"
-        subjects = ["program", "bare", "chromium", "bare-default"]
-        renderer = {} if args.no_renderer else {"bare-default:nodmabuf": {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}}
-        all_subjects = subjects + list(renderer)
-        runs = alternate(all_subjects, n, lambda s: bench.startup_run(s, renderer.get(s)))
+        dmabuf_off = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+        extra_env = {"bare-default:nodmabuf": dmabuf_off}
+        subjects = ["program", "bare", "chromium"] + ([] if same else ["bare-default"])
+        if not args.no_renderer:
+            subjects += ["bare-default:nodmabuf", "bare-never"]
+        runs = alternate(subjects, n, lambda s: bench.startup_run(s, extra_env.get(s)))
+        if same:
+            runs["bare-default"] = runs["bare"]
         column = lambda subject, i: [r[i] for r in runs[subject]]
-        names = {"program": "orvanto-studio", "bare": f"bare WebKitGTK ({policy})", "chromium": "Chromium --app",
-                 "bare-default": "bare WebKitGTK (engine defaults)",
-                 "bare-default:nodmabuf": "bare, WEBKIT_DISABLE_DMABUF_RENDERER=1"}
+        names = {"program": "orvanto-studio",
+                 "bare": "bare WebKitGTK (engine defaults)" if same else "bare WebKitGTK (drawing as the program)",
+                 "chromium": "Chromium --app", "bare-default": "bare WebKitGTK (engine defaults)",
+                 "bare-default:nodmabuf": "bare, WEBKIT_DISABLE_DMABUF_RENDERER=1",
+                 "bare-never": "bare, hardware acceleration NEVER"}
+        shown = ["bare", "chromium"] + ([] if same else ["bare-default"])
 
         for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
             text, r = ratio_text(column("program", index), column("bare", index), "bare")
             table.add(label, names["program"], column("program", index), "ms", "{:.0f}", text, "≤ 1.05× bare",
                       verdict(r is not None and r <= 1.05))
-            for s in ("bare", "bare-default", "chromium"):
+            for s in shown:
                 text, _ = ratio_text(column(s, index), column("bare", index), "bare") if s != "bare" else ("", None)
                 table.add(label, names[s], column(s, index), "ms", "{:.0f}", text)
 
-        pss = {s: [v / 2**20 for v in column(s, 2)] for s in all_subjects}
-        rss = {s: [v / 2**20 for v in column(s, 3)] for s in all_subjects}
+        pss = {s: [v / 2**20 for v in column(s, 2)] for s in runs}
+        rss = {s: [v / 2**20 for v in column(s, 3)] for s in runs}
         text, r_bare = ratio_text(pss["program"], pss["bare"], "bare")
         text_c, r_chromium = ratio_text(pss["program"], pss["chromium"], "Chromium")
         table.add("memory, whole tree (Pss)", names["program"], pss["program"], "MiB", "{:.1f}", text,
                   "≤ 1.03× bare", verdict(r_bare is not None and r_bare <= 1.03))
         table.note("memory, whole tree (Pss)", "", "", text_c, "≤ 0.60× Chromium",
                    verdict(r_chromium is not None and r_chromium <= 0.60))
-        for s in ("bare", "bare-default", "chromium"):
+        for s in shown:
             text, _ = ratio_text(pss[s], pss["bare"], "bare") if s != "bare" else ("", None)
             table.add("memory, whole tree (Pss)", names[s], pss[s], "MiB", "{:.1f}", text)
-        for s in ("program", "bare", "bare-default", "chromium"):
+        for s in ["program"] + shown:
             text, _ = ratio_text(rss[s], rss["bare"], "bare") if s != "bare" else ("", None)
             table.add("memory, whole tree (Rss)", names[s], rss[s], "MiB", "{:.1f}", text)
 
         # The renderer: the engine's defaults beside its cheaper choices on this machine.
         if not args.no_renderer:
-            others = (("bare-default:nodmabuf", names["bare-default:nodmabuf"]),
-                      ("bare", "bare, hardware acceleration NEVER" if not has_gpu_render_node() else names["bare"]))
             for index, label in ((0, "renderer: load event"), (1, "renderer: first paint"), (2, "renderer: Pss")):
                 unit, fmt, scale = ("MiB", "{:.1f}", 2**-20) if index == 2 else ("ms", "{:.0f}", 1)
                 base = [v * scale for v in column("bare-default", index)]
-                table.add(label, "bare, engine default (DMA-BUF renderer)", base, unit, fmt)
-                for s, name in others:
+                table.add(label, "bare, engine defaults", base, unit, fmt)
+                for s in ("bare-default:nodmabuf", "bare-never"):
                     values = [v * scale for v in column(s, index)]
-                    text, _ = ratio_text(values, base, "default")
-                    table.add(label, name, values, unit, fmt, text)
+                    text, _ = ratio_text(values, base, "defaults")
+                    table.add(label, names[s], values, unit, fmt, text)
+
+        # Frame rate of the heavy 3D office, the figure that wins when it pulls against start-up or memory.
+        if args.frame_runs:
+            fps_subjects = ["program", "bare-default", "bare-default:nodmabuf", "chromium"]
+            fps_subjects += ([] if same else ["bare"]) + ([] if args.no_renderer else ["bare-never"])
+            seconds = (FRAME_WARMUP_MS + FRAME_SPAN_MS) / 1000
+            print(f"frame rate: {args.frame_runs} runs each, {seconds:.0f} s a run ...", file=sys.stderr)
+            fps = alternate(fps_subjects, args.frame_runs, lambda s: bench.frame_run(s, extra_env.get(s)))
+            label = "frame rate, 3D office"
+            text, r = ratio_text(fps["program"], fps["bare-default"], "bare defaults")
+            table.add(label, names["program"], fps["program"], "fps", "{:.2f}", text, "≥ 0.97× bare defaults",
+                      verdict(r is not None and r >= 0.97))
+            for s in fps_subjects[1:]:
+                text, _ = ratio_text(fps[s], fps["bare-default"], "bare defaults") if s != "bare-default" else ("", None)
+                table.add(label, names[s], fps[s], "fps", "{:.2f}", text)
+            sizes = sorted({f"{w}×{h}" for w, h in bench.frame_sizes})
+            table.note(label, "", f"canvas {', '.join(sizes)}; {FRAME_WARMUP_MS / 1000:.0f} s warm-up, then "
+                                  f"{FRAME_SPAN_MS / 1000:.0f} s counted")
 
         # The whole export through each bridge.
         print(f"export: {n} runs each ...", file=sys.stderr)

@@ -2,9 +2,10 @@
 """The local demo studio: an HTTPS page on localhost that shows what the shell gave it.
 
 Usage: studio.py PORT CERT KEY [READY_FILE] [--autosave]
-Serves demo/index.html at /my-studio/. When the page has loaded in the shell it posts to /loaded, and the
-server then writes READY_FILE (if given), so that a script can wait for the page. With --autosave the page
-saves its report by itself first, for runs without a display.
+Serves demo/index.html at /my-studio/, with the live 3D office that it draws behind its panel (office-scene.js).
+When the page has loaded in the shell it posts to /loaded, and the server then writes READY_FILE (if given), so
+that a script can wait for the page. With --autosave the page saves its report by itself first, for runs without
+a display.
 """
 
 import os
@@ -30,6 +31,9 @@ def main():
                 if autosave:
                     body = body.replace(b"<body>", b"<body data-autosave>", 1)
                 self.answer(200, "text/html; charset=utf-8", body)
+            elif path == "/my-studio/office-scene.js":
+                with open(os.path.join(HERE, "office-scene.js"), "rb") as scene:
+                    self.answer(200, "text/javascript; charset=utf-8", scene.read())
             elif path == "/":
                 self.answer(302, "text/plain", b"", headers=[("Location", "/my-studio/")])
             else:
