@@ -407,9 +407,11 @@ class Bench:
             if os.geteuid() == 0:
                 command.append("--no-sandbox")  # the sandbox refuses to run as root
             if kind == "framerate":
-                # Without a GPU Chromium offers WebGL only on its software rasteriser, and only when asked to; the
-                # test type hides the bar that warns of --no-sandbox, which would take 56 pixels of the canvas.
-                command += ["--enable-unsafe-swiftshader", "--test-type"]
+                # Without a GPU Chromium offers WebGL only on its software rasteriser, and only when asked to. Naming
+                # that rasteriser for ANGLE keeps the page's viewport from staying 0×0, as it did in about half of
+                # the launches without it; the test type hides the bar that warns of --no-sandbox, which would take
+                # 56 pixels of the canvas.
+                command += ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--test-type"]
             return command
         raise ValueError(subject)
 
