@@ -1,9 +1,11 @@
 // The hand-over message between two copies of the program. The first input byte chooses the mode:
-//  - even: the rest is a message as it arrives from the socket. Decoding drops nothing: joining the fields
-//    again gives back the message.
-//  - odd: the rest is cut into a working directory and arguments. Encoding makes every field valid UTF-8
-//    without NUL (and leaves fields that already are unchanged), and decoding the message gives back exactly
-//    those fields. The one exception is a single empty argument: its message is that of no argument at all.
+//  - even: the rest is a message as it arrives from the socket. Decoding drops nothing but the trailer (a last
+//    field that starts with 0xFF): joining the fields and the trailer again gives back the message, and a token
+//    is read only from a trailer that holds it.
+//  - odd: the rest is cut into an activation token, a working directory and arguments. Encoding makes every
+//    field valid UTF-8 without NUL (and leaves fields that already are unchanged), and decoding the message
+//    gives back exactly those fields, and the token when it is a valid one. The one exception is a single empty
+//    argument without a token: its message is that of no argument at all.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -34,7 +36,24 @@ std::string joined(const std::vector<std::string>& arguments) {
 void check_decode_keeps_everything(std::string_view message) {
   Handover handover = platform::decode_handover(message);
   std::string again = joined(handover.arguments);
-  if (message.find(FIELD_SEPARATOR) != std::string_view::npos) {
+  std::size_t separator = message.find(FIELD_SEPARATOR);
+  std::string_view argument_part =
+      separator == std::string_view::npos ? message : message.substr(separator + FIELD_SEPARATOR.size());
+  std::size_t last_nul = argument_part.rfind('\0');
+  std::string_view last_field = last_nul == std::string_view::npos ? argument_part : argument_part.substr(last_nul + 1);
+  if (!last_field.empty() && last_field.front() == '\xFF') {
+    if (last_nul != std::string_view::npos) again.push_back('\0');
+    again += last_field;
+    if (!handover.activation_token.empty() && last_field !=
+                                                  "\xFF"
+                                                  "activation-token=" +
+                                                      handover.activation_token) {
+      property_failed("a token that the trailer does not hold: " + printable(message));
+    }
+  } else if (!handover.activation_token.empty()) {
+    property_failed("a token without a trailer: " + printable(message));
+  }
+  if (separator != std::string_view::npos) {
     again = handover.working_directory + std::string(FIELD_SEPARATOR) + again;
   } else if (!handover.working_directory.empty()) {
     property_failed("a working directory without a separator: " + printable(message));
@@ -60,17 +79,21 @@ std::string valid_field(std::string_view field) {
 }
 
 void check_round_trip(FuzzedDataProvider& input) {
+  std::string token = input.ConsumeRandomLengthString(2048);
   std::string directory = input.ConsumeRandomLengthString(4096);
   std::vector<std::string> arguments;
   while (input.remaining_bytes() > 0 && arguments.size() < 64)
     arguments.push_back(input.ConsumeRandomLengthString(4096));
 
-  Handover expected{.working_directory = valid_field(directory), .arguments = {}};
+  bool has_token = platform::is_valid_activation_token(token);
+  Handover expected{.working_directory = valid_field(directory),
+                    .arguments = {},
+                    .activation_token = has_token ? token : std::string()};
   for (const auto& argument : arguments)
     expected.arguments.push_back(valid_field(argument));
-  if (expected.arguments.size() == 1 && expected.arguments.front().empty()) expected.arguments.clear();
+  if (!has_token && expected.arguments.size() == 1 && expected.arguments.front().empty()) expected.arguments.clear();
 
-  std::string message = platform::encode_handover(directory, arguments);
+  std::string message = platform::encode_handover(directory, arguments, token);
   if (platform::decode_handover(message) != expected) {
     property_failed("the hand-over did not survive its message: " + printable(message));
   }

@@ -28,9 +28,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 
-# Every library the program links, and the opener it starts, must be a dependency, by its Debian name.
+# Every library the program links (GLib with GIO, which opens links and folders) must be a dependency, by its
+# Debian name.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for package in libgtk-3-0 libwebkit2gtk-4.1-0 libsimdjson14 libbrotli1 libicu72 libglib2.0-0 xdg-utils; do
+for package in libgtk-3-0 libwebkit2gtk-4.1-0 libsimdjson14 libbrotli1 libicu72 libglib2.0-0; do
   echo "$depends" | grep -qx "$package" || fail "Depends lacks $package: $(field Depends)"
 done
 

@@ -52,7 +52,7 @@ CommandReply finish_report_export(Exports& exports, App&, const BridgeCall& call
 CommandReply open_report_export(Exports&, App& app, const BridgeCall& call) {
   auto args = TRY(decode_export_target(call.command, call.args_json));
   auto final_dir = TRY(resolve_export_destination(app.desktop_dir(), args.id, args.title));
-  return null_or_error(open_export_folder(final_dir));
+  return null_or_error(open_export_folder(app, final_dir));
 }
 
 struct ExportCommand {

@@ -10,18 +10,12 @@
 #include "base/unique_fd.h"
 #include "export/remove_tree.h"
 #include "export/texts.h"
-#include "orvanto/config.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 
 namespace orvanto::reports {
 
 namespace {
-
-std::filesystem::path& opener_override() {
-  static std::filesystem::path opener;
-  return opener;
-}
 
 std::unexpected<std::string> fail_with_error(int error) {
   return fail(platform::system_error_text(error));
@@ -260,17 +254,11 @@ Status cancel_export(Exports& exports, std::string_view id) {
   return removed;
 }
 
-Status open_export_folder(const std::filesystem::path& final_dir) {
+Status open_export_folder(platform::App& app, const std::filesystem::path& final_dir) {
   struct stat status {};
   if (::lstat(final_dir.c_str(), &status) != 0) return fail_with_errno();
   if (!S_ISDIR(status.st_mode)) return fail_with(texts::FOLDER_NOT_SAVED);
-  const auto& override_path = opener_override();
-  std::filesystem::path opener = override_path.empty() ? std::filesystem::path(config::OPENER) : override_path;
-  return platform::spawn_detached(opener, final_dir.native());
-}
-
-void set_opener_for_testing(std::filesystem::path opener) {
-  opener_override() = std::move(opener);
+  return app.open_external(platform::ExternalTarget::Folder, final_dir.native());
 }
 
 }  // namespace orvanto::reports

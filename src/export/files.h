@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "export/registry.h"
+#include "platform/app.h"
 
 // The file-system side of an export. Pieces go into a hidden temporary folder beside the final folder, and a
 // commit is one rename, so nothing appears under the final name until the export is complete. The Desktop's
@@ -62,11 +63,9 @@ Status commit_export(Exports& exports, std::string_view id);
 // on disk like the folder of an export that was never finished.
 Status cancel_export(Exports& exports, std::string_view id);
 
-// Shows the saved final folder with the system opener, without waiting for it. Fails when the folder is missing
-// or something other than a directory (a symbolic link included) has its name.
-Status open_export_folder(const std::filesystem::path& final_dir);
-
-// Replaces the system opener, so that tests can record what would be opened. An empty path restores it.
-void set_opener_for_testing(std::filesystem::path opener);
+// Shows the saved final folder with the application's opener, without waiting for it. Fails when the folder is
+// missing or something other than a directory (a symbolic link included) has its name, and with the opener's
+// reason when it cannot be started.
+Status open_export_folder(platform::App& app, const std::filesystem::path& final_dir);
 
 }  // namespace orvanto::reports

@@ -52,6 +52,12 @@ struct WindowBuilder {
   NewWindowHook on_new_window;
 };
 
+// What the desktop is asked to show with `App::open_external`.
+enum class ExternalTarget {
+  WebAddress,  // an http or https address, for the user's browser
+  Folder,      // an absolute path of a folder, for the file manager
+};
+
 // The running application, handed to the setup step, the commands and the single-instance callback.
 // Every method must be called on the main thread unless said otherwise.
 class App {
@@ -64,6 +70,11 @@ class App {
   virtual Result<Window*> build_window(WindowBuilder builder) = 0;
   // The user's Desktop directory; fails with "unknown path".
   virtual Result<std::filesystem::path> desktop_dir() const = 0;
+  // Hands `target` to the desktop to show in front of this window: the user's browser or file manager, or the
+  // opener program that the build names. Returns once the opener has been started, never waiting for it; fails
+  // with the reason when it could not be started, or when too many openings came in a short time (then nothing
+  // is started). The text is passed on as it is: the caller checks what it may open.
+  virtual Status open_external(ExternalTarget kind, std::string_view target) = 0;
   // Runs `task` on the main thread's event loop, after the tasks posted before it. Callable from any thread.
   virtual void post_to_main_thread(std::function<void()> task) = 0;
 };

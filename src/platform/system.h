@@ -24,8 +24,9 @@ std::optional<std::filesystem::path> home_directory();
 Result<std::filesystem::path> desktop_directory();
 
 // Starts `program` with exactly one argument, directly and without a shell. The child inherits the environment,
-// the working directory and the standard streams. Never waits for the child: it is collected in the background
-// when it ends. Fails with the system error text when the process cannot be started.
-Status spawn_detached(const std::filesystem::path& program, std::string_view argument);
+// the working directory and the standard streams. Never waits for the child: a GLib child watch on the main
+// context collects it when it ends, so the main loop must run for that. Fails with the system error text when
+// the process cannot be started.
+Status spawn_watched(const std::filesystem::path& program, std::string_view argument);
 
 }  // namespace orvanto::platform

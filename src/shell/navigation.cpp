@@ -5,24 +5,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "orvanto/config.h"
-#include "platform/system.h"
 
 namespace orvanto::shell {
 
 namespace {
-
-void launch_system_opener(std::string_view url) {
-  // Nobody is told about a failure: the navigation stays refused, and the user sees nothing happen.
-  static_cast<void>(platform::spawn_detached(config::OPENER, url));
-}
-
-BrowserLauncher& browser_launcher() {
-  static BrowserLauncher launcher = launch_system_opener;
-  return launcher;
-}
 
 // The URL's scheme in lower case, or none when the text has no scheme or holds a NUL byte (C APIs and process
 // arguments would cut it short and read another URL). A scheme is a letter, then letters, digits, "+", "-" and
@@ -89,12 +77,12 @@ NavigationVerdict decide_navigation(std::string_view url, std::string_view studi
   return NavigationVerdict::OpenInBrowser;
 }
 
-bool check_navigation(std::string_view url) {
+bool check_navigation(platform::App& app, std::string_view url) {
   switch (decide_navigation(url, config::STUDIO_HOST)) {
     case NavigationVerdict::Allow:
       return true;
     case NavigationVerdict::OpenInBrowser:
-      open_in_browser(url);
+      open_in_browser(app, url);
       return false;
     case NavigationVerdict::Deny:
       return false;
@@ -102,20 +90,15 @@ bool check_navigation(std::string_view url) {
   return false;
 }
 
-void handle_new_window(std::string_view url) {
-  open_in_browser(url);
+void handle_new_window(platform::App& app, std::string_view url) {
+  open_in_browser(app, url);
 }
 
-void open_in_browser(std::string_view url) {
+void open_in_browser(platform::App& app, std::string_view url) {
   auto scheme = scheme_of(url);
   if (!scheme || !is_web_scheme(*scheme)) return;
-  browser_launcher()(url);
-}
-
-BrowserLauncher set_browser_launcher_for_testing(BrowserLauncher launcher) {
-  BrowserLauncher previous = std::move(browser_launcher());
-  browser_launcher() = launcher ? std::move(launcher) : BrowserLauncher(launch_system_opener);
-  return previous;
+  // Nobody is told about a failure: the navigation stays refused, and the user sees nothing happen.
+  static_cast<void>(app.open_external(platform::ExternalTarget::WebAddress, url));
 }
 
 }  // namespace orvanto::shell

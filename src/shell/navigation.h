@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
+
+#include "platform/app.h"
 
 // The navigation policy of the main window: it shows the studio host's http and https pages and whatever the
 // web view loads through other schemes (the local scheme, about:, data:, blob:); every other web address goes
@@ -22,19 +23,13 @@ NavigationVerdict decide_navigation(std::string_view url, std::string_view studi
 
 // The navigation hook: applies `decide_navigation` for this build's studio host. Returns true to allow;
 // otherwise hands the URL to `open_in_browser` when so decided and returns false.
-bool check_navigation(std::string_view url);
+bool check_navigation(platform::App& app, std::string_view url);
 
 // The new-window hook: hands the URL to `open_in_browser`. The shell then refuses the request, whatever the URL.
-void handle_new_window(std::string_view url);
+void handle_new_window(platform::App& app, std::string_view url);
 
-// Starts the system opener with the URL's full text as its one argument when the scheme is http or https, and
-// does nothing otherwise. Never waits for the opener; a failure to start it is dropped.
-void open_in_browser(std::string_view url);
-
-// How `open_in_browser` starts the opener once the URL has passed its checks.
-using BrowserLauncher = std::function<void(std::string_view url)>;
-
-// Replaces the launcher (an empty one restores the system opener) and returns the previous one. Main thread only.
-BrowserLauncher set_browser_launcher_for_testing(BrowserLauncher launcher);
+// Hands the URL's full text to the application's opener as a web address when the scheme is http or https, and
+// does nothing otherwise. Never waits for the opener; a failure to start it, or a refusal, is dropped.
+void open_in_browser(platform::App& app, std::string_view url);
 
 }  // namespace orvanto::shell

@@ -23,8 +23,9 @@ Status setup_main_window(platform::App& app) {
                                .scope = platform::FrameScope::MainFrameOnly});
   }
   builder.scripts.push_back({.source = shell_flags_script(), .scope = platform::FrameScope::MainFrameOnly});
-  builder.on_new_window = handle_new_window;
-  builder.on_navigation = check_navigation;
+  // The window, and with it the hooks, never outlives the application.
+  builder.on_new_window = [&app](std::string_view url) { handle_new_window(app, url); };
+  builder.on_navigation = [&app](std::string_view url) { return check_navigation(app, url); };
 
   TRY(app.build_window(std::move(builder)));
   return {};

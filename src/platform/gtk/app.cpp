@@ -5,6 +5,7 @@
 #include "orvanto/config.h"
 #include "platform/bridge.h"
 #include "platform/gtk/local_scheme.h"
+#include "platform/gtk/opener.h"
 #include "platform/gtk/web_policy.h"
 #include "platform/gtk/window.h"
 #include "platform/system.h"
@@ -69,8 +70,8 @@ Result<Window*> ShellApp::build_window(WindowBuilder builder) {
     }
     if (m_windows.empty()) gtk_main_quit();
   };
-  auto window =
-      std::make_unique<ShellWindow>(m_context, m_acceleration, std::move(builder), std::move(dispatch), on_destroyed);
+  auto window = std::make_unique<ShellWindow>(m_context, m_acceleration, std::move(builder), std::move(dispatch),
+                                              on_destroyed, [this] { return take_activation_token(); });
   // The engine has read its renderer variables by now; the programs started from here on must not see them.
   if (m_engine_environment) m_engine_environment->end();
   Window* result = window.get();
@@ -80,6 +81,19 @@ Result<Window*> ShellApp::build_window(WindowBuilder builder) {
 
 Result<std::filesystem::path> ShellApp::desktop_dir() const {
   return desktop_directory();
+}
+
+Status ShellApp::open_external(ExternalTarget kind, std::string_view target) {
+  auto verdict = m_opening_limit.admit(target, OpeningLimit::Clock::now());
+  if (verdict != OpeningLimit::Verdict::Open) {
+    std::string reason =
+        verdict == OpeningLimit::Verdict::Repeated ? "opened a moment ago" : "too many openings in a short time";
+    // The page may have asked for it without the user; the log tells why nothing opened.
+    g_printerr("orvanto-studio: not opening %.200s: %s\n", std::string(target).c_str(), reason.c_str());
+    return fail(reason);
+  }
+  if (config::OPENER.empty()) return open_with_default_application(gdk_display_get_default(), kind, target);
+  return spawn_watched(std::filesystem::path(config::OPENER), target);
 }
 
 void ShellApp::post_to_main_thread(std::function<void()> task) {

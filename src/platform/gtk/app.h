@@ -5,10 +5,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/app.h"
 #include "platform/command.h"
 #include "platform/gtk/renderer.h"
+#include "platform/opening_limit.h"
 #include "platform/renderer.h"
 
 namespace orvanto::platform::gtk {
@@ -34,7 +36,13 @@ class ShellApp final : public App {
   Window* window(std::string_view label) override;
   Result<Window*> build_window(WindowBuilder builder) override;
   Result<std::filesystem::path> desktop_dir() const override;
+  Status open_external(ExternalTarget kind, std::string_view target) override;
   void post_to_main_thread(std::function<void()> task) override;
+
+  // The activation token of the hand-over being carried out, for the next window that comes to the front; empty
+  // when there is none. Taking it clears it: a token is good for one activation.
+  void set_activation_token(std::string token) { m_activation_token = std::move(token); }
+  std::string take_activation_token() { return std::exchange(m_activation_token, {}); }
 
  private:
   manifest::Manifest m_manifest;
@@ -43,6 +51,8 @@ class ShellApp final : public App {
   AccelerationPolicy m_acceleration = AccelerationPolicy::EngineDefault;
   std::unique_ptr<EngineOnlyEnvironment> m_engine_environment;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
+  OpeningLimit m_opening_limit;
+  std::string m_activation_token;
 };
 
 }  // namespace orvanto::platform::gtk

@@ -62,6 +62,13 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     if (instance->outcome() == SingleInstance::Outcome::HandedOver) return 0;
   }
 
+  // GTK 3 takes its own launch's token from DESKTOP_STARTUP_ID only (and removes it); newer launchers also set
+  // XDG_ACTIVATION_TOKEN, which nothing would consume and every program that we start would inherit.
+  if (std::string token = activation_token_from_environment(); !token.empty()) {
+    g_setenv("DESKTOP_STARTUP_ID", token.c_str(), TRUE);
+  }
+  g_unsetenv("XDG_ACTIVATION_TOKEN");
+
   // Nothing hands the launch arguments to GTK: no toolkit option changes what the program does.
   g_set_prgname("orvanto-studio");
   gdk_set_program_class("orvanto-studio");

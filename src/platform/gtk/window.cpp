@@ -1,13 +1,18 @@
 #include "platform/gtk/window.h"
 
 #include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 // Xlib defines Status as a macro for int, which would hide our own Status type.
 #undef Status
 #endif
 
+#include <charconv>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,11 +69,53 @@ guint32 user_time(GtkWindow* window) {
   return GDK_CURRENT_TIME;
 }
 
+// The time stamp of an X11 startup notification id: the digits after its last "_TIME", or none.
+std::optional<guint32> startup_id_time(std::string_view id) {
+  std::size_t at = id.rfind("_TIME");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view digits = id.substr(at + 5);
+  guint32 time = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), time);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+  return time;
+}
+
+// Brings the window to the front and focuses it. With the token of the launch that asked for it, the display
+// server grants that even though the request came from no input event of ours: Wayland's activation protocol
+// takes the token, an X11 window manager the launch's time stamp. The launcher's startup notification ends.
+void present_with_token(GtkWindow* window, const std::string& token) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+#ifdef GDK_WINDOWING_WAYLAND
+  if (!token.empty() && GDK_IS_WAYLAND_DISPLAY(display)) {
+    // The display hands the token to the next focus request, which presenting makes.
+    gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+    gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+    gdk_notify_startup_complete_with_id(token.c_str());
+    return;
+  }
+#endif
+#ifdef GDK_WINDOWING_X11
+  if (!token.empty() && GDK_IS_X11_DISPLAY(display)) {
+    gdk_x11_display_set_startup_notification_id(display, token.c_str());
+    // Sets the window's user time from the id and sends the launcher's "remove" message.
+    gtk_window_set_startup_id(window, token.c_str());
+    gtk_window_present_with_time(window, startup_id_time(token).value_or(user_time(window)));
+    return;
+  }
+#endif
+  (void)display;
+  gtk_window_present_with_time(window, user_time(window));
+}
+
 }  // namespace
 
 ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy acceleration, WindowBuilder builder,
-                         BridgeDispatch dispatch, std::function<void()> on_destroyed)
-    : m_builder(std::move(builder)), m_dispatch(std::move(dispatch)), m_on_destroyed(std::move(on_destroyed)) {
+                         BridgeDispatch dispatch, std::function<void()> on_destroyed,
+                         std::function<std::string()> take_activation_token)
+    : m_builder(std::move(builder)),
+      m_dispatch(std::move(dispatch)),
+      m_on_destroyed(std::move(on_destroyed)),
+      m_take_activation_token(std::move(take_activation_token)) {
   m_content = webkit_user_content_manager_new();
   add_scripts();
   m_web_view = WEBKIT_WEB_VIEW(
@@ -301,7 +348,8 @@ Status ShellWindow::show() {
 Status ShellWindow::focus() {
   if (m_window == nullptr) return fail("window destroyed");
   if (!gtk_widget_get_visible(GTK_WIDGET(m_window)) || m_iconified) return {};
-  gtk_window_present_with_time(m_window, user_time(m_window));
+  std::string token = m_take_activation_token ? m_take_activation_token() : std::string();
+  present_with_token(m_window, token);
   return {};
 }
 

@@ -24,9 +24,11 @@ using BridgeDispatch = std::function<CommandReply(const BridgeCall& call)>;
 class ShellWindow final : public Window {
  public:
   // Creates the window and its web view and starts loading the start URL. `on_destroyed` runs once when the
-  // toplevel is destroyed (the user closed it).
+  // toplevel is destroyed (the user closed it). `take_activation_token` gives the token of the launch that asked
+  // for the window, when `focus` is called for one (empty otherwise).
   ShellWindow(WebKitWebContext* context, AccelerationPolicy acceleration, WindowBuilder builder,
-              BridgeDispatch dispatch, std::function<void()> on_destroyed);
+              BridgeDispatch dispatch, std::function<void()> on_destroyed,
+              std::function<std::string()> take_activation_token);
   ~ShellWindow() override;
   ShellWindow(const ShellWindow&) = delete;
   ShellWindow& operator=(const ShellWindow&) = delete;
@@ -57,6 +59,7 @@ class ShellWindow final : public Window {
   WindowBuilder m_builder;
   BridgeDispatch m_dispatch;
   std::function<void()> m_on_destroyed;
+  std::function<std::string()> m_take_activation_token;
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* m_web_view = nullptr;
   WebKitUserContentManager* m_content = nullptr;

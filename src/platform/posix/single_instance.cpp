@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -22,6 +24,10 @@ namespace {
 
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::string_view FIELD_SEPARATOR{"\0\0", 2};
+// The trailer's first byte, which no valid UTF-8 text holds, and its key.
+constexpr char TRAILER_MARK = '\xFF';
+constexpr std::string_view TOKEN_KEY = "activation-token=";
+constexpr std::size_t MAX_TOKEN_BYTES = 1024;
 
 // How long the listener pauses after a failure that may pass (no file descriptors left, no memory).
 constexpr int RETRY_PAUSE_MS = 100;
@@ -58,6 +64,28 @@ std::vector<std::string> split_at_nul(std::string_view text) {
     parts.emplace_back(text.substr(0, end));
     if (end == std::string_view::npos) return parts;
     text.remove_prefix(end + 1);
+  }
+}
+
+// Opens the lock file at `path`, creating it for this user alone. None when it cannot serve: a link, anything but
+// a regular file, or a file of another user, who could hold the lock for ever.
+UniqueFd open_lock_file(const std::filesystem::path& path) {
+  UniqueFd fd{::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (!fd) return {};
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) return {};
+  return fd;
+}
+
+// Takes the exclusive lock on `fd`, waiting at most `timeout`. A copy holds it for a connect, an unlink and a bind
+// only; one that holds it longer is stuck, and this copy then goes on without it.
+bool lock_within(int fd, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::poll(nullptr, 0, 2);
   }
 }
 
@@ -186,21 +214,50 @@ std::string make_valid_utf8(std::string_view text) {
   return out;
 }
 
-std::string encode_handover(std::string_view working_directory, std::span<const std::string> arguments) {
+bool is_valid_activation_token(std::string_view token) {
+  if (token.empty() || token.size() > MAX_TOKEN_BYTES) return false;
+  return std::ranges::all_of(token, [](char c) { return c > ' ' && c <= '~'; });
+}
+
+std::string encode_handover(std::string_view working_directory, std::span<const std::string> arguments,
+                            std::string_view activation_token) {
   std::string message = make_valid_utf8(working_directory);
   message += FIELD_SEPARATOR;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) message.push_back('\0');
     message += make_valid_utf8(arguments[i]);
   }
+  if (is_valid_activation_token(activation_token)) {
+    if (!arguments.empty()) message.push_back('\0');
+    message.push_back(TRAILER_MARK);
+    message += TOKEN_KEY;
+    message += activation_token;
+  }
   return message;
 }
 
 Handover decode_handover(std::string_view message) {
   std::size_t separator = message.find(FIELD_SEPARATOR);
-  if (separator == std::string_view::npos) return {.working_directory = {}, .arguments = split_at_nul(message)};
-  return {.working_directory = std::string(message.substr(0, separator)),
-          .arguments = split_at_nul(message.substr(separator + FIELD_SEPARATOR.size()))};
+  if (separator == std::string_view::npos)
+    return {.working_directory = {}, .arguments = split_at_nul(message), .activation_token = {}};
+  Handover handover{.working_directory = std::string(message.substr(0, separator)),
+                    .arguments = split_at_nul(message.substr(separator + FIELD_SEPARATOR.size())),
+                    .activation_token = {}};
+  if (!handover.arguments.empty() && handover.arguments.back().starts_with(TRAILER_MARK)) {
+    std::string_view trailer = std::string_view(handover.arguments.back()).substr(1);
+    if (trailer.starts_with(TOKEN_KEY) && is_valid_activation_token(trailer.substr(TOKEN_KEY.size())))
+      handover.activation_token = trailer.substr(TOKEN_KEY.size());
+    handover.arguments.pop_back();
+  }
+  return handover;
+}
+
+std::string activation_token_from_environment() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && is_valid_activation_token(value)) return value;
+  }
+  return {};
 }
 
 std::string handover_for_this_process(std::span<const std::string> arguments) {
@@ -216,7 +273,13 @@ std::string handover_for_this_process(std::span<const std::string> arguments) {
     }
     directory.resize(directory.size() * 2);
   }
-  return encode_handover(directory, arguments);
+  return encode_handover(directory, arguments, activation_token_from_environment());
+}
+
+std::filesystem::path SingleInstance::lock_path(const std::filesystem::path& socket_path) {
+  std::filesystem::path path = socket_path;
+  path += ".lock";
+  return path;
 }
 
 SingleInstance::SingleInstance(Outcome outcome, std::string unprotected_reason)
@@ -231,10 +294,17 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
   auto address = socket_address(socket_path);
   if (!address) return unprotected("the instance socket path does not fit a socket address");
 
+  // Without the lock, two copies that start together could both find nobody listening, and the later one's
+  // unlink would take the earlier one's socket away. Every path out of here releases it, by closing it at the
+  // latest; only a listening copy keeps the file open, for its clean-up.
+  UniqueFd lock = open_lock_file(lock_path(socket_path));
+  if (lock && !lock_within(lock.get(), HANDOVER_SEND_TIMEOUT)) lock.reset();
+
   auto client = new_socket();
   if (!client) return unprotected(std::move(client.error()));
   set_send_timeout(client->get(), HANDOVER_SEND_TIMEOUT);
   if (::connect(client->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+    lock.reset();  // The running copy is there: the others need not wait for this message.
     // Anybody may create the socket under /tmp: only a copy of the same user is trusted with this launch.
     auto owner = peer_uid(client->get());
     if (!owner) return unprotected("cannot identify the running copy: " + owner.error());
@@ -274,6 +344,10 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
   instance->m_limits = limits;
   instance->m_user = user;
   instance->m_listener = std::move(*listener);
+  if (lock) {
+    ::flock(lock.get(), LOCK_UN);
+    instance->m_lock = std::move(lock);
+  }
   if (bound_known) {
     instance->m_socket_device = bound.st_dev;
     instance->m_socket_inode = bound.st_ino;
@@ -295,6 +369,9 @@ SingleInstance::~SingleInstance() {
   }
   m_thread.join();
   m_listener.reset();
+  // Under the lock, so that a copy that starts now cannot put its socket at the path between the check and the
+  // removal, and lose it.
+  if (m_lock && !lock_within(m_lock.get(), HANDOVER_SEND_TIMEOUT)) m_lock.reset();
   struct stat current {};
   if (m_socket_inode != 0 && ::lstat(m_socket_path.c_str(), &current) == 0 && current.st_dev == m_socket_device &&
       current.st_ino == m_socket_inode) {

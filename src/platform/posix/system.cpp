@@ -1,14 +1,13 @@
 #include "platform/system.h"
 
+#include <glib.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -119,19 +118,16 @@ Result<std::filesystem::path> desktop_directory() {
   return *home / "Desktop";
 }
 
-Status spawn_detached(const std::filesystem::path& program, std::string_view argument) {
+Status spawn_watched(const std::filesystem::path& program, std::string_view argument) {
   std::string program_text = program.string();
   std::string argument_text(argument);
   char* argv[] = {program_text.data(), argument_text.data(), nullptr};
   pid_t pid = 0;
   int error = ::posix_spawn(&pid, program_text.c_str(), nullptr, nullptr, argv, environ);
   if (error != 0) return fail(system_error_text(error));
-  // Collects the child when it ends, so that finished openers leave no zombies; nobody waits for the thread.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // The main loop collects the child when it ends: no thread per child, and no zombie is left.
+  g_child_watch_add(
+      pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
   return {};
 }
 

@@ -43,15 +43,7 @@ constexpr std::string_view ID = "0123456789ab";
 
 class Commands : public TempHome {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    write_recording_opener(m_root / "opener", m_root / "opened");
-    set_opener_for_testing(m_root / "opener");
-  }
-  void TearDown() override {
-    set_opener_for_testing({});
-    TempHome::TearDown();
-  }
+  void SetUp() override { TempHome::SetUp(); }
   fs::path final_dir(std::string_view title, std::string_view id = ID) const {
     return desktop_folder() / (std::string(title) + " — " + std::string(id));
   }
@@ -97,7 +89,7 @@ TEST_F(Commands, WriteAReportThenShowIt) {
   EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "Итоги: март"))), "false");
   EXPECT_TRUE(temporary_folders().empty());
   EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "Итоги: март"))), "null");
-  EXPECT_EQ(wait_for_file(m_root / "opened"), "1|" + saved.string());
+  EXPECT_EQ(m_run.app.opened, std::vector<std::string>{"folder|" + saved.string()});
 }
 
 TEST_F(Commands, AnArgumentErrorEndsTheCallBeforeAnyWork) {
@@ -178,7 +170,7 @@ TEST_F(Commands, ADamagedRegistryStopsEveryCommandButOpen) {
   // A saved folder is still answered from the disk; piece checks still come before the lock.
   EXPECT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "false");
   EXPECT_EQ(answer(m_run.call(OPEN, target(ID, "x"))), "null");
-  EXPECT_EQ(wait_for_file(m_root / "opened"), "1|" + final_dir("x").string());
+  EXPECT_EQ(m_run.app.opened, std::vector<std::string>{"folder|" + final_dir("x").string()});
   EXPECT_EQ(answer(m_run.call(WRITE, piece("0123456789cd", "../a", "[1]", true))), error(texts::INVALID_FILE_PATH));
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/unique_fd.h"
 #include "export/texts.h"
+#include "support/fake_app.h"
 #include "support.h"
 
 namespace orvanto::reports {
@@ -487,27 +488,24 @@ TEST_F(ExportFiles, CancelDeletesATreeOfAnyDepthWithFewDescriptors) {
 }
 
 TEST_F(ExportFiles, OpenShowsOnlyASavedFolder) {
-  fs::path log = m_root / "opened";
-  write_recording_opener(m_root / "opener", log);
-  set_opener_for_testing(m_root / "opener");
-
-  EXPECT_EQ(outcome(open_export_folder(m_final)), "No such file or directory (os error 2)");
+  test_support::FakeApp app;
+  EXPECT_EQ(outcome(open_export_folder(app, m_final)), "No such file or directory (os error 2)");
   write_file(m_final, "x");
-  EXPECT_EQ(outcome(open_export_folder(m_final)), texts::FOLDER_NOT_SAVED);
+  EXPECT_EQ(outcome(open_export_folder(app, m_final)), texts::FOLDER_NOT_SAVED);
   fs::remove(m_final);
   fs::create_directory(m_root / "real");
   fs::create_directory_symlink(m_root / "real", m_final);
-  EXPECT_EQ(outcome(open_export_folder(m_final)), texts::FOLDER_NOT_SAVED);
+  EXPECT_EQ(outcome(open_export_folder(app, m_final)), texts::FOLDER_NOT_SAVED);
   fs::remove(m_final);
-  EXPECT_FALSE(fs::exists(log));
+  EXPECT_TRUE(app.opened.empty());
 
   fs::create_directory(m_final);
-  ASSERT_TRUE(open_export_folder(m_final).has_value());
-  EXPECT_EQ(wait_for_file(log), "1|" + m_final.string());
+  ASSERT_TRUE(open_export_folder(app, m_final).has_value());
+  EXPECT_EQ(app.opened, std::vector<std::string>{"folder|" + m_final.string()});
 
-  set_opener_for_testing(m_root / "missing-opener");
-  EXPECT_EQ(outcome(open_export_folder(m_final)), "No such file or directory (os error 2)");
-  set_opener_for_testing({});
+  // The opener's reason reaches the page.
+  app.open_result = fail("No such file or directory (os error 2)");
+  EXPECT_EQ(outcome(open_export_folder(app, m_final)), "No such file or directory (os error 2)");
 }
 
 }  // namespace

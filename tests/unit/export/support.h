@@ -37,21 +37,6 @@ inline void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Waits up to two seconds for a process to write `path`, then reads it.
-inline std::string wait_for_file(const fs::path& path) {
-  std::error_code error;
-  for (int i = 0; i < 200 && fs::file_size(path, error) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the writer finish
-  return read_file(path);
-}
-
-// Writes an opener script that records its arguments as "COUNT|FIRST" into `log`.
-inline void write_recording_opener(const fs::path& opener, const fs::path& log) {
-  write_file(opener, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + log.string() + "'\n");
-  fs::permissions(opener, fs::perms::owner_all);
-}
-
 // A result as text, for readable comparisons: "ok", "true" or "false", or the error text.
 inline std::string outcome(const Status& status) {
   return status.has_value() ? "ok" : status.error();

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvanto::platform {
@@ -24,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 using Outcome = SingleInstance::Outcome;
 
 constexpr uid_t NOBODY = 65534;
@@ -110,6 +113,125 @@ TEST(HandoverMessage, RoundTripsValidText) {
     SCOPED_TRACE(c.working_directory);
     EXPECT_EQ(decode_handover(encode_handover(c.working_directory, c.arguments)), c);
   }
+}
+
+struct TokenCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string token;
+  std::string message;
+  Handover decoded;
+};
+TEST(HandoverMessage, CarriesTheActivationTokenInATrailer) {
+  const std::string mark =
+      "\xFF"
+      "activation-token=";
+  const TokenCase cases[] = {
+      {"after the arguments",
+       {"prog", "a"},
+       "mutter-42_TIME0",
+       "/d\0\0prog\0a\0"s + mark + "mutter-42_TIME0",
+       {"/d", {"prog", "a"}, "mutter-42_TIME0"}},
+      {"without arguments", {}, "t", "/d\0\0"s + mark + "t", {"/d", {}, "t"}},
+      {"after an empty last argument", {"prog", ""}, "t", "/d\0\0prog\0\0"s + mark + "t", {"/d", {"prog", ""}, "t"}},
+      // A token that a display server would not take is not sent at all.
+      {"with a space", {"prog"}, "a b", "/d\0\0prog"s, {"/d", {"prog"}, ""}},
+      {"with a control character", {"prog"}, "a\nb", "/d\0\0prog"s, {"/d", {"prog"}, ""}},
+      {"too long", {"prog"}, std::string(1025, 'x'), "/d\0\0prog"s, {"/d", {"prog"}, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string message = encode_handover("/d", c.arguments, c.token);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(decode_handover(message), c.decoded);
+  }
+}
+
+TEST(HandoverMessage, ReadsNoTokenFromAnUnknownOrBrokenTrailer) {
+  const DecodeCase cases[] = {
+      // The trailer is dropped either way: it is never an argument of ours.
+      {"/d\0\0prog\0\xFFother-key=x"s, {"/d", {"prog"}}},
+      {"/d\0\0prog\0\xFF"
+       "activation-token=a b"s,
+       {"/d", {"prog"}}},
+      {"/d\0\0prog\0\xFF"
+       "activation-token="s,
+       {"/d", {"prog"}}},
+      // Only the last field can be the trailer; an earlier one is an argument as received.
+      {"/d\0\0\xFF"
+       "activation-token=t\0prog"s,
+       {"/d",
+        {"\xFF"
+         "activation-token=t",
+         "prog"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.message));
+    EXPECT_EQ(decode_handover(c.message), c.expected);
+  }
+}
+
+// The reader of copies that know only the message without a trailer, as they were built: the working directory
+// up to the first pair of NUL bytes, then the arguments at every NUL byte.
+std::pair<std::string, std::vector<std::string>> decode_as_older_copies_do(std::string_view message) {
+  std::size_t separator = message.find("\0\0"sv);
+  std::string_view directory = separator == std::string_view::npos ? ""sv : message.substr(0, separator);
+  std::string_view rest = separator == std::string_view::npos ? message : message.substr(separator + 2);
+  std::vector<std::string> arguments;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\0');
+    arguments.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+    if (rest.empty()) arguments.emplace_back();
+  }
+  return {std::string(directory), arguments};
+}
+
+TEST(HandoverMessage, AnOlderCopyReadsTheTokenAsOneMoreArgument) {
+  const std::vector<std::vector<std::string>> launches = {
+      {"/usr/bin/orvanto-studio"}, {"/usr/bin/orvanto-studio", "report.pdf", ""}, {}};
+  for (const auto& arguments : launches) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    auto [directory, read] = decode_as_older_copies_do(encode_handover("/home/u", arguments, "token-1"));
+    // A plain hand-over: the directory and the launch's arguments as they were, then one argument that no valid
+    // text could be, which the activation ignores with all the others.
+    EXPECT_EQ(directory, "/home/u");
+    ASSERT_EQ(read.size(), arguments.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(read.begin(), read.end() - 1), arguments);
+    EXPECT_EQ(read.back(),
+              "\xFF"
+              "activation-token=token-1");
+  }
+}
+
+TEST(ActivationToken, IsReadFromEitherLauncherVariable) {
+  struct Case {
+    const char* xdg;
+    const char* startup_id;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, ""},                                   // launched from a terminal
+      {nullptr, "gtk3-launcher-token", "gtk3-launcher-token"},  // GTK 3 launchers put it here
+      {"xdg-token", nullptr, "xdg-token"},                      // newer GLib sets this one
+      {"xdg-token", "xdg-token", "xdg-token"},                  // and usually both
+      {"bad token", "x11-id_TIME123", "x11-id_TIME123"},        // an unusable value is passed over
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.xdg ? c.xdg : "-") << " / " << (c.startup_id ? c.startup_id : "-"));
+    for (auto [name, value] :
+         {std::pair{"XDG_ACTIVATION_TOKEN", c.xdg}, std::pair{"DESKTOP_STARTUP_ID", c.startup_id}}) {
+      if (value != nullptr) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    EXPECT_EQ(activation_token_from_environment(), c.expected);
+  }
+  ::unsetenv("XDG_ACTIVATION_TOKEN");
+  ::unsetenv("DESKTOP_STARTUP_ID");
 }
 
 // Collects the hand-overs that a listener passes on, from the listener's thread.
@@ -407,6 +529,61 @@ TEST_F(SingleInstanceTest, RunsUnprotectedWhenTheSocketCannotBeReached) {
     EXPECT_FALSE(claimant->unprotected_reason().empty());
   }
   EXPECT_TRUE(fs::is_regular_file(m_dir / "file"));
+}
+
+TEST_F(SingleInstanceTest, CopiesStartedTogetherLeaveExactlyOneListening) {
+  constexpr int COPIES = 8;
+  // Each round is a race of its own; without the lock two copies ended up listening in a good share of them.
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    fs::path socket = m_dir / ("race-" + std::to_string(round) + ".sock");
+    Recorder recorder;
+    std::vector<std::unique_ptr<SingleInstance>> claims(COPIES);
+    std::vector<std::thread> copies;
+    std::latch start(COPIES);
+    for (int i = 0; i < COPIES; ++i) {
+      copies.emplace_back([&, i] {
+        start.arrive_and_wait();
+        claims[i] =
+            SingleInstance::claim(socket, encode_handover("/", std::vector<std::string>{"copy"}), recorder.callback());
+      });
+    }
+    for (auto& copy : copies)
+      copy.join();
+    int listening = 0;
+    int handed_over = 0;
+    for (const auto& claim : claims) {
+      listening += claim->outcome() == Outcome::Listening ? 1 : 0;
+      handed_over += claim->outcome() == Outcome::HandedOver ? 1 : 0;
+    }
+    EXPECT_EQ(listening, 1);
+    EXPECT_EQ(handed_over, COPIES - 1);
+    EXPECT_EQ(recorder.wait_for(COPIES - 1).size(), static_cast<std::size_t>(COPIES - 1));
+    claims.clear();
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+TEST_F(SingleInstanceTest, TheLockFileIsTheUsersOwnAndNeverALink) {
+  Recorder recorder;
+  fs::path target = m_dir / "elsewhere";
+  fs::create_symlink(target, SingleInstance::lock_path(m_socket));
+  // A link at the lock's path is not followed: nothing is created where it points, and the copy still claims.
+  auto first = claim(FIRST, recorder);
+  EXPECT_EQ(first->outcome(), Outcome::Listening);
+  EXPECT_FALSE(fs::exists(target));
+  first.reset();
+
+  fs::remove(SingleInstance::lock_path(m_socket));
+  first = claim(FIRST, recorder);
+  ASSERT_EQ(first->outcome(), Outcome::Listening);
+  struct stat status {};
+  ASSERT_EQ(::lstat(SingleInstance::lock_path(m_socket).c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(status.st_uid, ::geteuid());
+  hand_over(LATER);
+  EXPECT_EQ(recorder.wait_for(1).size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_home.h"
 
@@ -89,23 +92,46 @@ TEST_F(TempHome, DesktopIgnoresAUserDirsFileThatIsNoSmallRegularFile) {
   EXPECT_EQ(lookup.get(), m_root / "Desktop");
 }
 
-TEST(SpawnDetached, StartsTheProgramWithOneArgumentAndReportsFailures) {
+// Whether `pid` is a child of this process that has ended and was not collected.
+bool is_zombie_child(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// The children of this process that /proc lists, zombies included.
+std::vector<pid_t> children() {
+  std::vector<pid_t> found;
+  std::ifstream list("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+  for (pid_t pid = 0; list >> pid;)
+    found.push_back(pid);
+  return found;
+}
+
+TEST(SpawnWatched, StartsTheProgramWithOneArgumentAndTheMainLoopCollectsIt) {
   char pattern[] = "/tmp/orvanto-spawn-XXXXXX";
   fs::path dir = ::mkdtemp(pattern);
   fs::path out = dir / "out";
   fs::path script = dir / "record";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out.string() << "'\n";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out.string() << ".part'\n"
+                        << "mv '" << out.string() << ".part' '" << out.string() << "'\n";
   fs::permissions(script, fs::perms::owner_all);
 
-  ASSERT_TRUE(spawn_detached(script, "a b; $(touch x)").has_value());
-  for (int i = 0; i < 200 && !fs::exists(out); ++i)
+  ASSERT_TRUE(children().empty());
+  ASSERT_TRUE(spawn_watched(script, "a b; $(touch x)").has_value());
+  std::vector<pid_t> started = children();
+  ASSERT_EQ(started.size(), 1u);
+  for (int i = 0; i < 500 && !is_zombie_child(started[0]); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(is_zombie_child(started[0])) << "the child ended, and nothing but the main loop collects it";
   std::ifstream in(out);
   std::string recorded((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(recorded, "1|a b; $(touch x)");  // one argument, no shell
 
-  auto missing = spawn_detached(dir / "missing", "x");
+  for (int i = 0; i < 500 && !children().empty(); ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(children().empty()) << "the child watch collected the child";
+
+  auto missing = spawn_watched(dir / "missing", "x");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
   fs::remove_all(dir);

@@ -114,20 +114,27 @@ TEST(DecideNavigation, MatchesAnAddressLiteralStudioHost) {
   }
 }
 
-// Records what reaches the browser instead of starting the system opener.
-class RecordingLauncher {
+// An application that records what it is asked to open, as the web addresses they are.
+class RecordingLauncher : public platform::App {
  public:
-  RecordingLauncher()
-      : m_previous(set_browser_launcher_for_testing([this](std::string_view url) { m_opened.emplace_back(url); })) {}
-  ~RecordingLauncher() { set_browser_launcher_for_testing(std::move(m_previous)); }
-  RecordingLauncher(const RecordingLauncher&) = delete;
-  RecordingLauncher& operator=(const RecordingLauncher&) = delete;
+  const manifest::Manifest& manifest() const override { return m_manifest; }
+  platform::Window* window(std::string_view) override { return nullptr; }
+  Result<platform::Window*> build_window(platform::WindowBuilder) override { return fail("no windows here"); }
+  Result<std::filesystem::path> desktop_dir() const override { return fail("unknown path"); }
+  Status open_external(platform::ExternalTarget kind, std::string_view target) override {
+    EXPECT_EQ(kind, platform::ExternalTarget::WebAddress);
+    m_opened.emplace_back(target);
+    return fail("the opener's failure is dropped");
+  }
+  void post_to_main_thread(std::function<void()> task) override { task(); }
+  const platform::StateMap& state() const override { return m_state; }
 
   const std::vector<std::string>& opened() const { return m_opened; }
 
  private:
+  manifest::Manifest m_manifest;
+  platform::StateMap m_state;
   std::vector<std::string> m_opened;
-  BrowserLauncher m_previous;
 };
 
 const std::string STUDIO_PAGE = "https://" + std::string(config::STUDIO_HOST) + "/my-studio/";
@@ -160,7 +167,7 @@ TEST(CheckNavigation, AllowsTheStudioAndSendsOtherWebAddressesToTheBrowserOnce) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
-    EXPECT_EQ(check_navigation(c.url), c.allowed);
+    EXPECT_EQ(check_navigation(launcher, c.url), c.allowed);
     EXPECT_EQ(launcher.opened(), c.opened);
   }
 }
@@ -180,7 +187,7 @@ TEST(HandleNewWindow, SendsEveryWebAddressToTheBrowserAndNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
-    handle_new_window(c.url);
+    handle_new_window(launcher, c.url);
     EXPECT_EQ(launcher.opened(), c.opened);
   }
 }
@@ -199,7 +206,7 @@ TEST(OpenInBrowser, HandsOnlyWebAddressesToTheOpener) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
-    open_in_browser(c.url);
+    open_in_browser(launcher, c.url);
     EXPECT_EQ(launcher.opened(), c.opened);
   }
 }

@@ -86,15 +86,11 @@ TEST_F(SetupMainWindow, AttachesTheNavigationPolicyHooks) {
   ASSERT_TRUE(built.on_navigation);
   ASSERT_TRUE(built.on_new_window);
 
-  std::vector<std::string> opened;
-  BrowserLauncher previous =
-      set_browser_launcher_for_testing([&opened](std::string_view url) { opened.emplace_back(url); });
   const std::string studio_page = "https://" + std::string(config::STUDIO_HOST) + "/my-studio/";
   EXPECT_TRUE(built.on_navigation(studio_page));
   EXPECT_FALSE(built.on_navigation("https://evil.example/"));
   built.on_new_window(studio_page);
-  set_browser_launcher_for_testing(std::move(previous));
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://evil.example/", studio_page}));
+  EXPECT_EQ(app->opened, (std::vector<std::string>{"web|https://evil.example/", "web|" + studio_page}));
 }
 
 TEST_F(SetupMainWindow, ReturnsTheWindowCreationErrorUnchanged) {

@@ -68,6 +68,13 @@ class FakeApp : public platform::App {
     if (m_desktop) return *m_desktop;
     return platform::desktop_directory();
   }
+  // Records what it is asked to open as "folder|PATH" or "web|ADDRESS" and answers with `open_result`.
+  Status open_external(platform::ExternalTarget kind, std::string_view target) override {
+    log.push_back("open_external");
+    opened.push_back(std::string(kind == platform::ExternalTarget::Folder ? "folder|" : "web|") +
+                     std::string(target));
+    return open_result;
+  }
   void post_to_main_thread(std::function<void()> task) override {
     log.push_back("post_to_main_thread");
     task();
@@ -83,6 +90,8 @@ class FakeApp : public platform::App {
   std::vector<std::string> log;
   std::vector<platform::WindowBuilder> builds;
   Result<platform::Window*> build_result = nullptr;
+  std::vector<std::string> opened;
+  Status open_result;
 
  private:
   manifest::Manifest m_manifest;
