@@ -2,6 +2,10 @@
 
 Every process started here is stopped again when its owner stops: the display and the studio when the test
 class ends, the program (with its web processes) when the test ends.
+
+The display server is X11 (Xvfb, with openbox where a test needs a window manager) unless the environment
+variable ORVANTO_E2E_DISPLAY_SERVER says "wayland": then it is a headless mutter, and the program runs on it
+with GTK's Wayland backend.
 """
 
 import json
@@ -25,6 +29,9 @@ PORT = int(CONFIG["port"])
 BINARY = CONFIG["binary"]
 STUDIO = f"https://{HOST}:{PORT}"
 STUDIO_PAGE = f"{STUDIO}/my-studio/"
+DISPLAY_SERVER = os.environ.get("ORVANTO_E2E_DISPLAY_SERVER", "x11")
+# For tests that read windows with X11 tools (xdotool, xprop), which see nothing of a Wayland compositor.
+x11_only = unittest.skipUnless(DISPLAY_SERVER == "x11", "reads the windows with X11 tools")
 # Another host on the same server: the address literal is not the studio host.
 OTHER = f"https://127.0.0.1:{PORT}"
 
@@ -42,6 +49,8 @@ def wait_until(predicate, timeout=20.0, interval=0.05):
 class Display:
     """An Xvfb server on a free display number, optionally with a small window manager."""
 
+    server = "x11"
+
     def __init__(self, window_manager=False, size="1920x1080"):
         self.xvfb, self.name = start_virtual_display(size)
         self.wm = None
@@ -49,6 +58,10 @@ class Display:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": self.name},
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.5)
+
+    def environment(self):
+        """What a client needs in its environment to reach this display."""
+        return {"DISPLAY": self.name}
 
     def run(self, *command, check=True):
         """Runs an X client on this display and returns its standard output."""
@@ -67,6 +80,62 @@ class Display:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+
+
+def stop_process_group(process, timeout=5):
+    """Ends a process started with start_new_session=True, and everything that it started."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout)
+            return
+        except subprocess.TimeoutExpired:
+            continue
+
+
+class WaylandDisplay:
+    """A headless mutter, GNOME's compositor, on a session bus of its own, with one 1920x1080 virtual monitor.
+
+    It runs without X11 and is a window manager already, so `window_manager` changes nothing.
+    """
+
+    server = "wayland"
+
+    def __init__(self, window_manager=False, size="1920x1080"):
+        del window_manager
+        self.runtime_dir = tempfile.mkdtemp(prefix="orvanto-wayland-")
+        self.name = "orvanto-e2e-wayland"
+        self.log = open(os.path.join(self.runtime_dir, "mutter.log"), "wb")
+        environment = {key: value for key, value in os.environ.items()
+                       if not key.startswith(("DISPLAY", "WAYLAND_", "DBUS_SESSION"))}
+        environment["XDG_RUNTIME_DIR"] = self.runtime_dir
+        self.process = subprocess.Popen(
+            ["dbus-run-session", "--", "mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", size,
+             "--wayland-display", self.name],
+            env=environment, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        socket_path = os.path.join(self.runtime_dir, self.name)
+        if not wait_until(lambda: os.path.exists(socket_path) or self.process.poll() is not None, timeout=30) \
+                or self.process.poll() is not None:
+            self.stop()
+            raise RuntimeError("mutter did not start")
+
+    def environment(self):
+        return {"WAYLAND_DISPLAY": self.name, "XDG_RUNTIME_DIR": self.runtime_dir, "GDK_BACKEND": "wayland"}
+
+    def stop(self):
+        stop_process_group(self.process)
+        self.log.close()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+def start_display(window_manager=False, size="1920x1080"):
+    """A display of the display server that this run tests."""
+    if DISPLAY_SERVER == "wayland":
+        return WaylandDisplay(window_manager, size)
+    return Display(window_manager, size)
 
 
 # The content type under which Studio.redirect keeps a redirection among the pages.
@@ -243,13 +312,18 @@ class Program:
             "NO_AT_BRIDGE": "1",
             "LANG": "C.UTF-8",
         })
+        environment.pop("DISPLAY", None)
         if display is not None:
-            environment["DISPLAY"] = display.name
-        else:
-            environment.pop("DISPLAY", None)
+            environment.update(display.environment())
         environment.update(env or {})
         self.process = subprocess.Popen([binary, *arguments], env=environment, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, start_new_session=True)
+        # The streams are read as they come, so that a test can look at what the program said while it runs.
+        self.output = {"stdout": [], "stderr": []}
+        self.readers = [threading.Thread(target=drain, args=(stream, self.output[name]), daemon=True)
+                        for name, stream in (("stdout", self.process.stdout), ("stderr", self.process.stderr))]
+        for reader in self.readers:
+            reader.start()
 
     def opener_calls(self):
         try:
@@ -258,10 +332,17 @@ class Program:
         except FileNotFoundError:
             return []
 
+    def said(self, stream="stderr"):
+        """What the program wrote to `stream` so far."""
+        return b"".join(self.output[stream]).decode("utf-8", "replace")
+
     def wait(self, timeout=30.0):
         """Waits for the program to end and returns (status, stdout, stderr)."""
-        out, err = self.process.communicate(timeout=timeout)
-        return self.process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+        deadline = time.monotonic() + timeout
+        self.process.wait(timeout)
+        for reader in self.readers:
+            reader.join(max(0.0, deadline - time.monotonic()))
+        return self.process.returncode, self.said("stdout"), self.said("stderr")
 
     def stop(self):
         """Stops the program and every process of its session (web and network processes)."""
@@ -280,9 +361,20 @@ class Program:
             pass
         if self.process.poll() is None:
             self.process.wait(5)
+        for reader in self.readers:
+            reader.join(5)
         for stream in (self.process.stdout, self.process.stderr):
             if stream is not None:
                 stream.close()
+
+
+def drain(stream, chunks):
+    """Reads `stream` to its end into the list `chunks`."""
+    try:
+        for chunk in iter(lambda: stream.read1(65536), b""):
+            chunks.append(chunk)
+    except (OSError, ValueError):
+        pass  # closed by stop()
 
 
 def group_alive(group):
@@ -342,10 +434,11 @@ class StudioTestCase(unittest.TestCase):
     """A test class with one display and one studio, and a fresh home folder for every test."""
 
     window_manager = False
+    display_size = "1920x1080"
 
     @classmethod
     def setUpClass(cls):
-        cls.display = Display(window_manager=cls.window_manager)
+        cls.display = start_display(window_manager=cls.window_manager, size=cls.display_size)
         cls.studio = Studio()
 
     @classmethod

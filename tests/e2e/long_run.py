@@ -57,7 +57,7 @@ def main():
     try:
         studio.page("/my-studio/", export_loop_page(options.exports, [options.first, options.exports],
                                                     files=options.files, pieces=options.pieces,
-                                                    piece_size=options.piece_size))
+                                                    piece_size=options.piece_size, open_every=100))
         program = Program(display, home)
         pid = program.process.pid
         if not wait_until(lambda: "/gate/start" in studio.requests, timeout=60):

@@ -353,7 +353,8 @@ class Faults(StudioTestCase):
         self.assertEqual(len(os.listdir(self.desktop_folder())), DOCUMENTS, "no temporary folder is left")
 
     def test_a_hundred_exports_leak_no_descriptors_and_no_children(self):
-        self.studio.page("/my-studio/", export_loop_page(110, [10, 110]))
+        # Five folders in all: more in a short run would be refused as a flood of openings.
+        self.studio.page("/my-studio/", export_loop_page(110, [10, 110], open_every=25))
         program = self.launch()
         pid = program.process.pid
         wait_until(lambda: "/gate/start" in self.studio.requests)
@@ -363,8 +364,8 @@ class Faults(StudioTestCase):
         self.studio.open_gate("after-10")
         self.assertEqual(self.wait_report(1, timeout=120), {"done": 110, "errors": []})
         after = settled(pid)
-        # Every tenth export is cancelled; every tenth of the others is opened.
-        self.assertEqual(len(program.opener_calls()), 11)
+        # Every tenth export is cancelled; of the others, every 25th is opened.
+        self.assertEqual(len(program.opener_calls()), 5)
         self.assertEqual(after["children"], warm["children"], "the openers were collected, nothing else started")
         # The engine may hold a transient descriptor or two at any moment; a leak per export or piece is hundreds.
         self.assertLessEqual(len(after["descriptors"]), len(warm["descriptors"]) + 2,

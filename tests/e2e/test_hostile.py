@@ -9,6 +9,9 @@ from urllib.parse import quote
 
 from harness import PORT, STUDIO, STUDIO_PAGE, StudioTestCase, html, wait_until
 
+# How many openings the program grants in a burst.
+OPENINGS_AT_ONCE = 5
+
 # Where a navigation must end: in the window (loaded from the studio host), or in the browser.
 WINDOW = "window"
 BROWSER = "browser"
@@ -123,7 +126,10 @@ class Navigation(StudioTestCase):
         refused = sum(case["goes"] == BROWSER for case in NAVIGATIONS)
         allowed = {case["label"] for case in NAVIGATIONS if case["goes"] == WINDOW}
         wait_until(lambda: allowed <= {r.get("landed") for r in self.studio.reports}, timeout=10)
-        wait_until(lambda: len(program.opener_calls()) >= refused, timeout=10)
+        # The opener takes a few openings at a time (OPENINGS_AT_ONCE); the others are refused with a line on
+        # standard error. Either way each refused address is accounted for.
+        wait_until(lambda: len(program.opener_calls()) + program.said().count(": not opening ") >= refused,
+                   timeout=10)
         reports = list(self.studio.reports)
         landed = {r["landed"]: r["href"] for r in reports if "landed" in r}
         stayed = {r["stayed"]: r["href"] for r in reports if "stayed" in r}
@@ -144,8 +150,14 @@ class Navigation(StudioTestCase):
                     self.assertNotIn(label, landed)
                     if mode == "main":
                         self.assertEqual(stayed.get(label), STUDIO_PAGE, "the window stays on the studio")
-                    self.assertIn(f"1|{case['opened'].format(scheme=scheme, port=port)}{final[label]}", opened)
-        self.assertEqual(len(opened), refused, opened)
+                    address = f"{case['opened'].format(scheme=scheme, port=port)}{final[label]}"
+                    self.assertTrue(f"1|{address}" in opened or f"not opening {address}: " in program.said(),
+                                    (opened, program.said()))
+        self.assertEqual(len(opened), len(set(opened)), "every address opens once at most")
+        self.assertTrue(1 <= len(opened) <= refused, opened)
+        if mode == "frame":
+            # The frames ask all at once: a burst, of which only the first few open.
+            self.assertEqual(len(opened), OPENINGS_AT_ONCE, opened)
 
     def test_main_frame_navigations_keep_other_hosts_out(self):
         # Plain HTTP on a listener of its own: no certificate check could hide a wrongly allowed address, so the

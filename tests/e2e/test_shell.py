@@ -6,7 +6,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import OTHER, STUDIO, STUDIO_PAGE, StudioTestCase, html, wait_until
+from harness import OTHER, STUDIO, STUDIO_PAGE, StudioTestCase, html, wait_until, x11_only
 
 # Reports what the shell gave this document, then goes on to the address in `next` (if any).
 OBSERVE = """
@@ -174,8 +174,35 @@ class Navigation(StudioTestCase):
         time.sleep(0.5)
         self.assertEqual(sorted(program.opener_calls()), sorted([f"1|{STUDIO}/my-studio/?tab", f"1|{OTHER}/popup"]))
         self.assertTrue(calls)
-        windows = self.display.run("xdotool", "search", "--name", "Orvanto Studio", check=False).split()
-        self.assertEqual(len(windows), 1)
+        if self.display.server == "x11":
+            windows = self.display.run("xdotool", "search", "--name", "Orvanto Studio", check=False).split()
+            self.assertEqual(len(windows), 1)
+
+    def test_a_burst_of_openings_opens_a_few_distinct_addresses_only(self):
+        # Without any user gesture: many new windows, the same address again and again, and frames of other hosts.
+        self.studio.page("/my-studio/", html(f"""
+<body>
+<script>
+(async () => {{
+  for (let i = 0; i < 40; i++) window.open('{OTHER}/popup/' + i);
+  for (let i = 0; i < 20; i++) window.open('{OTHER}/same');
+  for (let i = 0; i < 20; i++) {{
+    const frame = document.createElement('iframe');
+    frame.src = '{OTHER}/frame/' + i;
+    document.body.appendChild(frame);
+  }}
+  await new Promise((done) => setTimeout(done, 2000));
+  await report({{href: location.href}});
+}})();
+</script>"""))
+        program = self.launch()
+        self.assertEqual(self.studio.wait_reports(1), [{"href": STUDIO_PAGE}])
+        wait_until(lambda: program.said().count(": not opening ") >= 75, timeout=10)
+        calls = program.opener_calls()
+        self.assertEqual(calls, [f"1|{OTHER}/popup/{i}" for i in range(5)], "the first five, each once")
+        self.assertEqual(program.said().count(": not opening "), 75, program.said())
+        self.assertIn(f"not opening {OTHER}/same: too many openings in a short time", program.said())
+        self.assertIsNone(program.process.poll())
 
     def test_a_frame_of_another_host_is_denied_and_opened_in_the_browser(self):
         self.studio.page("/my-studio/", html(f"""
@@ -187,6 +214,7 @@ class Navigation(StudioTestCase):
         self.assertNotIn("/framed", self.studio.requests)
 
 
+@x11_only
 class Window(StudioTestCase):
     def test_the_main_window_as_defined(self):
         self.studio.page("/my-studio/", html("<title>Page title</title><script>report({loaded: true});</script>"))
@@ -205,6 +233,22 @@ class Window(StudioTestCase):
         self.assertNotIn("maximum size", hints)
         self.assertIn('"orvanto-studio"', hints)
         self.assertIsNone(program.process.poll())
+
+
+@x11_only
+class HighDensity(StudioTestCase):
+    # Room for the window at twice its size; GDK_SCALE applies to X11 only.
+    display_size = "3840x2160"
+
+    def test_a_scale_of_two_keeps_the_logical_size_and_doubles_the_pixels(self):
+        self.studio.page("/my-studio/", html(
+            "<script>report({width: innerWidth, height: innerHeight, ratio: devicePixelRatio});</script>"))
+        self.launch(env={"GDK_SCALE": "2"})
+        self.assertEqual(self.studio.wait_reports(1), [{"width": 1440, "height": 900, "ratio": 2}])
+        ids = wait_until(lambda: self.display.run("xdotool", "search", "--name", "^Orvanto Studio$",
+                                                  check=False).split())
+        self.assertIn("Geometry: 2880x1800", self.display.run("xdotool", "getwindowgeometry", ids[0]),
+                      "twice as many device pixels each way")
 
 
 class Startup(StudioTestCase):

@@ -2,14 +2,16 @@
 stale socket files are replaced, and other users' processes are neither heard nor trusted."""
 
 import os
+import shutil
 import socket
 import stat
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
-from harness import StudioTestCase, html, wait_until
+from harness import BINARY, StudioTestCase, html, wait_until, x11_only
 
 SOCKET_PATH = "/tmp/com_orvanto_studio_si.sock"
 NOBODY = 65534
@@ -172,6 +174,52 @@ class SingleInstanceTestCase(StudioTestCase):
                         self.window_state(window))
 
 
+class Handover(SingleInstanceTestCase):
+    """Hand-overs that need no window manager and read nothing of the windows: they run on both display servers."""
+
+    def test_a_later_launch_with_a_token_hands_over_and_the_page_stays(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        program = self.launch()
+        self.assertEqual(self.studio.wait_reports(1), [{"loaded": True}])
+        for name, env in [("no token", {}),
+                          ("a launcher's token", {"DESKTOP_STARTUP_ID": "orvanto-e2e-launch_TIME0"}),
+                          ("a newer launcher's token", {"XDG_ACTIVATION_TOKEN": "orvanto-e2e-token"})]:
+            with self.subTest(name):
+                later = self.launch(["report.pdf"], env=env)
+                self.assertEqual(later.wait(timeout=20), (0, "", ""))
+        self.assertIsNone(program.process.poll(), "the running copy runs on")
+        self.assertEqual([path for path in self.studio.requests if path.startswith("/my-studio")], ["/my-studio/"])
+        self.assertEqual(program.said(), "", "the tokens were applied without a word")
+
+    def test_copies_started_together_leave_exactly_one_running(self):
+        remove_socket_file()
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        # Every copy waits on the same pipe and starts the program the moment the pipe opens: all at once.
+        folder = tempfile.mkdtemp(prefix="orvanto-e2e-start-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        gate = os.path.join(folder, "gate")
+        os.mkfifo(gate)
+        copies = [self.launch(["-c", 'read line < "$0"; exec "$1" copy', gate, BINARY], binary="/bin/sh")
+                  for _ in range(8)]
+        time.sleep(0.5)  # every copy is waiting at the pipe
+        with open(gate, "w", encoding="utf-8") as opened:
+            opened.write("go\n" * len(copies))
+        self.assertTrue(wait_until(lambda: sum(copy.process.poll() is not None for copy in copies) >= 7, timeout=30))
+        running = [copy for copy in copies if copy.process.poll() is None]
+        self.assertEqual(len(running), 1, "exactly one copy keeps running")
+        for copy in copies:
+            if copy is not running[0]:
+                self.assertEqual(copy.wait(timeout=10), (0, "", ""))
+        self.assertEqual(self.studio.wait_reports(1), [{"loaded": True}])
+        time.sleep(1)
+        self.assertEqual(self.studio.reports, [{"loaded": True}], "one window loaded the page")
+        self.assertTrue(stat.S_ISSOCK(os.lstat(SOCKET_PATH).st_mode), "the socket path is the usual one")
+        # The one that runs took the launches of the others, and takes the next one too.
+        self.assert_hands_over()
+        self.assertIsNone(running[0].process.poll())
+
+
+@x11_only
 class InstanceSocket(SingleInstanceTestCase):
     def test_a_stale_file_at_the_socket_path_is_replaced(self):
         def socket_nobody_listens_on():
@@ -218,6 +266,7 @@ class InstanceSocket(SingleInstanceTestCase):
         self.assertEqual(listener.lines, ["listening", "received 0"])
 
 
+@x11_only
 class Activation(SingleInstanceTestCase):
     window_manager = True
 
