@@ -316,6 +316,7 @@ class Program:
         if display is not None:
             environment.update(display.environment())
         environment.update(env or {})
+        self.environment = environment
         self.process = subprocess.Popen([binary, *arguments], env=environment, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, start_new_session=True)
         # The streams are read as they come, so that a test can look at what the program said while it runs.

@@ -54,7 +54,11 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   if (m_activation) {
     auto on_handover = [&app, activation = m_activation](Handover handover) {
       app.post_to_main_thread([&app, activation, handover = std::move(handover)]() mutable {
+        // The launcher's token lets the window that the activation focuses come to the front; it is good for
+        // this activation only.
+        app.set_activation_token(std::move(handover.activation_token));
         activation(app, std::move(handover.arguments), std::move(handover.working_directory));
+        app.set_activation_token({});
       });
     };
     instance = SingleInstance::claim(instance_socket_path(app.manifest().identifier),
