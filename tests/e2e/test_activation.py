@@ -53,14 +53,53 @@ def as_user(account):
 ACCOUNT, NO_ACCOUNT = test_account()
 MISSING = [tool for tool in ("sway", "swaymsg", "wtype") if shutil.which(tool) is None]
 
+# Shows the test build to the test user where a folder above it is closed to others (a checkout in root's home):
+# in a mount namespace of its own, the closed folder ($1) is covered by an open tmpfs into which the folders that
+# follow, up to "--", are bound back at their own paths; then runs the rest of the command line.
+OPEN_VIEW = r"""
+closed="$1"; shift
+kept=$(mktemp -d)
+mount --make-rprivate / && mount --rbind "$closed" "$kept" && mount -t tmpfs -o mode=755 orvanto-e2e "$closed" || exit 1
+while [ "$1" != "--" ]; do
+  mkdir -p "$closed/$1" && mount --rbind "$kept/$1" "$closed/$1" || exit 1
+  shift
+done
+shift
+exec "$@"
+"""
+
+
+def closed_folder():
+    """The outermost folder above the test build that the test user cannot pass through, or None."""
+    if not NO_ACCOUNT and as_user(ACCOUNT):
+        for folder in (CONFIG["source_dir"], CONFIG["build_dir"]):
+            parts = os.path.abspath(folder).split(os.sep)[1:]
+            for depth in range(1, len(parts) + 1):
+                path = os.sep + os.path.join(*parts[:depth])
+                if subprocess.run([*as_user(ACCOUNT), "test", "-x", path]).returncode != 0:
+                    return path
+    return None
+
+
+CLOSED = closed_folder()
+
+
+def in_reach(account):
+    """The command prefix that runs a program as `account` with the test build in its reach."""
+    if CLOSED is None:
+        return as_user(account)
+    inside = sorted({os.path.relpath(folder, CLOSED) for folder in (CONFIG["source_dir"], CONFIG["build_dir"])})
+    return ["unshare", "-m", "sh", "-c", OPEN_VIEW, "sh", CLOSED, *inside, "--", *as_user(account)]
+
 
 def unusable_reason():
     if MISSING:
         return f"needs {', '.join(MISSING)}"
     if NO_ACCOUNT:
         return NO_ACCOUNT
-    # The program, its trusted certificate and the launcher must be within the test user's reach.
-    reachable = subprocess.run([*as_user(ACCOUNT), "sh", "-c", 'test -x "$0" && test -x "$1" && test -r "$(dirname "$2")"',
+    # The program, the folder of its trusted certificate and the launcher must be within the test user's reach.
+    reachable = subprocess.run([*in_reach(ACCOUNT), "sh", "-c",
+                                'test -x "$0" && test -x "$1" && test -x "$(dirname "$2")"',
                                 BINARY, LAUNCHER, CONFIG["cert"]])
     if reachable.returncode != 0:
         return f"the user {TEST_USER} cannot reach the test build"
@@ -133,7 +172,7 @@ class Launcher:
     """The test's desktop launcher (tests/e2e/launcher): a window that starts a desktop entry on a key press."""
 
     def __init__(self, sway, desktop_file, env):
-        self.process = subprocess.Popen([*as_user(ACCOUNT), LAUNCHER, desktop_file, "launcher"],
+        self.process = subprocess.Popen([*in_reach(ACCOUNT), LAUNCHER, desktop_file, "launcher"],
                                         env={**env, **sway.environment()}, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, start_new_session=True)
         self.lines = []
@@ -170,7 +209,7 @@ class RaiseWithToken(StudioTestCase):
             os.unlink(SOCKET_PATH)
 
     def launch_as_user(self, env=None):
-        prefix = as_user(ACCOUNT)
+        prefix = in_reach(ACCOUNT)
         if not prefix:
             return self.launch(env=env)
         return self.launch([*prefix[1:], BINARY], env=env, binary=prefix[0])
