@@ -1,7 +1,7 @@
 // The hand-over message between two copies of the program. The first input byte chooses the mode:
 //  - even: the rest is a message as it arrives from the socket. Decoding drops nothing but the trailer (a last
-//    field that starts with 0xFF): joining the fields and the trailer again gives back the message, and a token
-//    is read only from a trailer that holds it.
+//    field after the separator that starts with 0xFF): joining the fields and the trailer again gives back the message,
+//    and a token is read only from a trailer that holds it.
 //  - odd: the rest is cut into an activation token, a working directory and arguments. Encoding makes every
 //    field valid UTF-8 without NUL (and leaves fields that already are unchanged), and decoding the message
 //    gives back exactly those fields, and the token when it is a valid one. The one exception is a single empty
@@ -41,7 +41,8 @@ void check_decode_keeps_everything(std::string_view message) {
       separator == std::string_view::npos ? message : message.substr(separator + FIELD_SEPARATOR.size());
   std::size_t last_nul = argument_part.rfind('\0');
   std::string_view last_field = last_nul == std::string_view::npos ? argument_part : argument_part.substr(last_nul + 1);
-  if (!last_field.empty() && last_field.front() == '\xFF') {
+  // Only a message with the separator has a trailer: without it, everything is arguments.
+  if (separator != std::string_view::npos && !last_field.empty() && last_field.front() == '\xFF') {
     if (last_nul != std::string_view::npos) again.push_back('\0');
     again += last_field;
     if (!handover.activation_token.empty() && last_field !=
