@@ -199,7 +199,8 @@ class Navigation(StudioTestCase):
         self.assertEqual(self.studio.wait_reports(1), [{"href": STUDIO_PAGE}])
         wait_until(lambda: program.said().count(": not opening ") >= 75, timeout=10)
         calls = program.opener_calls()
-        self.assertEqual(calls, [f"1|{OTHER}/popup/{i}" for i in range(5)], "the first five, each once")
+        # The openers run side by side, so their lines may come in any order.
+        self.assertEqual(sorted(calls), [f"1|{OTHER}/popup/{i}" for i in range(5)], "the first five, each once")
         self.assertEqual(program.said().count(": not opening "), 75, program.said())
         self.assertIn(f"not opening {OTHER}/same: too many openings in a short time", program.said())
         self.assertIsNone(program.process.poll())
