@@ -339,10 +339,12 @@ class Program:
 
     def wait(self, timeout=30.0):
         """Waits for the program to end and returns (status, stdout, stderr)."""
+        # As communicate() does: both streams to their end (every process of the session has let go), then the
+        # program's status.
         deadline = time.monotonic() + timeout
-        self.process.wait(timeout)
         for reader in self.readers:
             reader.join(max(0.0, deadline - time.monotonic()))
+        self.process.wait(max(0.001, deadline - time.monotonic()))
         return self.process.returncode, self.said("stdout"), self.said("stderr")
 
     def stop(self):
