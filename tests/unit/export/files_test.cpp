@@ -9,8 +9,8 @@
 
 #include "base/unique_fd.h"
 #include "export/texts.h"
-#include "support/fake_app.h"
 #include "support.h"
+#include "support/fake_app.h"
 
 namespace orvanto::reports {
 namespace {

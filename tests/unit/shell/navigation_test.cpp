@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvanto/config.h"
+#include "support/fake_app.h"
 
 namespace orvanto::shell {
 namespace {
@@ -114,27 +115,19 @@ TEST(DecideNavigation, MatchesAnAddressLiteralStudioHost) {
   }
 }
 
-// An application that records what it is asked to open, as the web addresses they are.
-class RecordingLauncher : public platform::App {
+// An application that records what it is asked to open; its opener fails, which the hooks must drop.
+class RecordingLauncher : public test_support::FakeApp {
  public:
-  const manifest::Manifest& manifest() const override { return m_manifest; }
-  platform::Window* window(std::string_view) override { return nullptr; }
-  Result<platform::Window*> build_window(platform::WindowBuilder) override { return fail("no windows here"); }
-  Result<std::filesystem::path> desktop_dir() const override { return fail("unknown path"); }
-  Status open_external(platform::ExternalTarget kind, std::string_view target) override {
-    EXPECT_EQ(kind, platform::ExternalTarget::WebAddress);
-    m_opened.emplace_back(target);
-    return fail("the opener's failure is dropped");
+  RecordingLauncher() { open_result = fail("the opener's failure is dropped"); }
+  // The addresses handed over, each of which must have been a web address.
+  std::vector<std::string> web_addresses() const {
+    std::vector<std::string> addresses;
+    for (const auto& entry : opened) {
+      EXPECT_TRUE(entry.starts_with("web|")) << entry;
+      addresses.push_back(entry.substr(4));
+    }
+    return addresses;
   }
-  void post_to_main_thread(std::function<void()> task) override { task(); }
-  const platform::StateMap& state() const override { return m_state; }
-
-  const std::vector<std::string>& opened() const { return m_opened; }
-
- private:
-  manifest::Manifest m_manifest;
-  platform::StateMap m_state;
-  std::vector<std::string> m_opened;
 };
 
 const std::string STUDIO_PAGE = "https://" + std::string(config::STUDIO_HOST) + "/my-studio/";
@@ -168,7 +161,7 @@ TEST(CheckNavigation, AllowsTheStudioAndSendsOtherWebAddressesToTheBrowserOnce) 
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
     EXPECT_EQ(check_navigation(launcher, c.url), c.allowed);
-    EXPECT_EQ(launcher.opened(), c.opened);
+    EXPECT_EQ(launcher.web_addresses(), c.opened);
   }
 }
 
@@ -188,7 +181,7 @@ TEST(HandleNewWindow, SendsEveryWebAddressToTheBrowserAndNothingElse) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
     handle_new_window(launcher, c.url);
-    EXPECT_EQ(launcher.opened(), c.opened);
+    EXPECT_EQ(launcher.web_addresses(), c.opened);
   }
 }
 
@@ -207,7 +200,7 @@ TEST(OpenInBrowser, HandsOnlyWebAddressesToTheOpener) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
     open_in_browser(launcher, c.url);
-    EXPECT_EQ(launcher.opened(), c.opened);
+    EXPECT_EQ(launcher.web_addresses(), c.opened);
   }
 }
 

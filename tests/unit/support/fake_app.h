@@ -71,8 +71,7 @@ class FakeApp : public platform::App {
   // Records what it is asked to open as "folder|PATH" or "web|ADDRESS" and answers with `open_result`.
   Status open_external(platform::ExternalTarget kind, std::string_view target) override {
     log.push_back("open_external");
-    opened.push_back(std::string(kind == platform::ExternalTarget::Folder ? "folder|" : "web|") +
-                     std::string(target));
+    opened.push_back(std::string(kind == platform::ExternalTarget::Folder ? "folder|" : "web|") + std::string(target));
     return open_result;
   }
   void post_to_main_thread(std::function<void()> task) override {
