@@ -460,8 +460,9 @@ TEST_F(SingleInstanceTest, IgnoresPeersOfAnotherUser) {
 
   int fd = connect_raw(address_of(m_socket));
   ASSERT_GE(fd, 0);
-  // The message is sent but its end is not: only a listener that refuses the peer ends the connection now.
-  ASSERT_TRUE(send_raw(fd, encode_handover("/tmp", std::vector<std::string>{"intruder"})));
+  // The message is sent but its end is not: only a listener that refuses the peer ends the connection now. A
+  // listener that was quicker than the message makes the send fail: the peer was refused all the same.
+  static_cast<void>(send_raw(fd, encode_handover("/tmp", std::vector<std::string>{"intruder"})));
   pollfd closed{.fd = fd, .events = POLLIN, .revents = 0};
   EXPECT_EQ(::poll(&closed, 1, 10000), 1) << "the stranger's connection was not closed unread";
   char byte = 0;
