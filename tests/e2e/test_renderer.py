@@ -120,8 +120,8 @@ class Renderer(StudioTestCase):
     def start_up_lines_of(self, program):
         """The program's own lines on standard error, after it has been stopped."""
         program.process.terminate()
-        _, err = program.process.communicate(timeout=30)
-        return [line for line in err.decode("utf-8", "replace").splitlines() if line.startswith("orvanto-studio: ")]
+        _, _, err = program.wait(timeout=30)
+        return [line for line in err.splitlines() if line.startswith("orvanto-studio: ")]
 
 
 if __name__ == "__main__":
