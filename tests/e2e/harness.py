@@ -295,6 +295,19 @@ def html(body):
     return "<!doctype html><meta charset=utf-8><title>test studio</title>" + REPORT_JS + body
 
 
+class OutputLines:
+    """The lines of a process's standard output, collected as they arrive by a thread of their own."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.thread = threading.Thread(target=self.read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def read(self, stream):
+        for line in stream:
+            self.lines.append(line.strip())
+
+
 class Program:
     """The real program, started with its own home folder, on a virtual display."""
 

@@ -10,10 +10,9 @@ import pwd
 import shutil
 import subprocess
 import tempfile
-import threading
 import unittest
 
-from harness import BINARY, CONFIG, Studio, StudioTestCase, html, stop_process_group, wait_until
+from harness import BINARY, CONFIG, OutputLines, Studio, StudioTestCase, html, stop_process_group, wait_until
 
 SOCKET_PATH = "/tmp/com_orvanto_studio_si.sock"
 TEST_USER = "orvanto-e2e"
@@ -175,17 +174,12 @@ class Launcher:
         self.process = subprocess.Popen([*in_reach(ACCOUNT), LAUNCHER, desktop_file, "launcher"],
                                         env={**env, **sway.environment()}, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, start_new_session=True)
-        self.lines = []
-        self.reader = threading.Thread(target=self.read, daemon=True)
-        self.reader.start()
-
-    def read(self):
-        for line in self.process.stdout:
-            self.lines.append(line.strip())
+        self.output = OutputLines(self.process.stdout)
+        self.lines = self.output.lines
 
     def stop(self):
         stop_process_group(self.process)
-        self.reader.join(5)
+        self.output.thread.join(5)
         self.process.stdout.close()
 
 

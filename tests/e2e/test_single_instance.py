@@ -7,11 +7,10 @@ import socket
 import stat
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
-from harness import BINARY, StudioTestCase, html, wait_until, x11_only
+from harness import BINARY, OutputLines, StudioTestCase, html, wait_until, x11_only
 
 SOCKET_PATH = "/tmp/com_orvanto_studio_si.sock"
 NOBODY = 65534
@@ -66,13 +65,8 @@ class Helper:
         self.process = subprocess.Popen([*prefix, "python3", "-c", script, *arguments], cwd="/",
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                         start_new_session=True)
-        self.lines = []
-        self.reader = threading.Thread(target=self.read, daemon=True)
-        self.reader.start()
-
-    def read(self):
-        for line in self.process.stdout:
-            self.lines.append(line.strip())
+        self.output = OutputLines(self.process.stdout)
+        self.lines = self.output.lines
 
     def wait_line(self, prefix, timeout=20.0):
         """Waits for a line that starts with `prefix` and returns it, or None."""
@@ -82,7 +76,7 @@ class Helper:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait(10)
-        self.reader.join(10)
+        self.output.thread.join(10)
         self.process.stdout.close()
 
 

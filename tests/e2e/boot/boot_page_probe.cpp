@@ -22,6 +22,7 @@
 #include "assets/asset_set.h"
 #include "base/result.h"
 #include "platform/gtk/local_scheme.h"
+#include "support/csp_hash.h"
 
 namespace {
 
@@ -219,15 +220,7 @@ struct Check {
   std::string expected;  // JSON text, or a plain string
 };
 
-std::string csp_sha256(std::span<const std::uint8_t> bytes) {
-  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, bytes.data(), static_cast<gssize>(bytes.size()));
-  std::uint8_t digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_autofree char* base64 = g_base64_encode(digest, length);
-  return std::string("'sha256-") + base64 + "'";
-}
+using orvanto::test_support::csp_sha256;
 
 struct Row {
   std::string name;

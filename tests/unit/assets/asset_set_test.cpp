@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/csp_hash.h"
 #include "support/temp_home.h"
 
 namespace orvanto::assets {
@@ -42,16 +43,7 @@ std::vector<std::uint8_t> brotli(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-// The policy source expression for a script: "'sha256-" + Base64(SHA-256) + "'".
-std::string csp_sha256(std::span<const std::uint8_t> bytes) {
-  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, bytes.data(), static_cast<gssize>(bytes.size()));
-  std::uint8_t digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_autofree char* base64 = g_base64_encode(digest, length);
-  return std::string("'sha256-") + base64 + "'";
-}
+using test_support::csp_sha256;
 
 TEST(EmbeddedAssets, HoldsTheBootPageFilesByteForByte) {
   const fs::path folder = ORVANTO_LOADING_DIR;

@@ -12,23 +12,16 @@
 #include <functional>
 
 #include "base/unique_fd.h"
+#include "support/temp_dir.h"
 
 namespace orvanto::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileSystem : public ::testing::Test {
+class FileSystem : public test_support::TempDir {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvanto-fs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_root); }
   void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-  fs::path m_root;
 };
 
 TEST_F(FileSystem, ReadsOnlySmallRegularFiles) {

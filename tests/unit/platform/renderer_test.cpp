@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/temp_dir.h"
+
 namespace orvanto::platform {
 namespace {
 
@@ -100,15 +102,8 @@ TEST(Renderer, DescribesTheChoiceOnOneLine) {
 
 // A fixture tree standing for "/": /dev/dri, /sys/class/drm, /sys/module and /proc/driver as the kernel lays them
 // out, with regular files for device nodes.
-class RendererFactsTree : public ::testing::Test {
+class RendererFactsTree : public test_support::TempDir {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvanto-renderer-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_root); }
-
   void add_node(const std::string& name, const std::string& driver, std::optional<std::string> features = {}) {
     fs::create_directories(m_root / "dev/dri");
     std::ofstream(m_root / "dev/dri" / name) << "";
@@ -121,8 +116,6 @@ class RendererFactsTree : public ::testing::Test {
     fs::create_directories((m_root / relative).parent_path());
     std::ofstream(m_root / relative) << "";
   }
-
-  fs::path m_root;
 };
 
 TEST_F(RendererFactsTree, EmptyMachineHasNoNode) {

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace orvanto::platform {
 namespace {
 
@@ -282,15 +284,13 @@ bool send_raw(int fd, std::string_view bytes) {
 }
 
 // Every test gets a fresh directory for its socket, never the application's own path.
-class SingleInstanceTest : public ::testing::Test {
+class SingleInstanceTest : public test_support::TempDir {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvanto-si-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    TempDir::SetUp();
+    m_dir = m_root;
     m_socket = m_dir / "si.sock";
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   std::unique_ptr<SingleInstance> claim(const Handover& launch, Recorder& recorder, ListenerLimits limits = {}) {
     return SingleInstance::claim(m_socket, encode_handover(launch.working_directory, launch.arguments),

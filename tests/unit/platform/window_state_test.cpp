@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace orvanto::platform {
 namespace {
 
@@ -123,16 +125,7 @@ TEST(WindowState, StepsThroughZoomLevels) {
   }
 }
 
-class StateFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvanto-state-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_root); }
-  fs::path m_root;
-};
+class StateFile : public test_support::TempDir {};
 
 TEST_F(StateFile, WritesInOneRenameAndReadsBack) {
   const auto file = window_state_file(m_root / "state");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -9,27 +8,27 @@
 #include <string>
 #include <string_view>
 
+#include "temp_dir.h"
+
 namespace orvanto::test_support {
 
 // Runs each test with HOME pointed at a fresh folder on the real file system and no XDG configuration, so that
 // the Desktop is HOME/Desktop and the settings file lies below HOME; restores both variables (set or unset) and
 // deletes the folder afterwards.
-class TempHome : public ::testing::Test {
+class TempHome : public TempDir {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvanto-home-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
     m_saved_home = saved("HOME");
     m_saved_config = saved("XDG_CONFIG_HOME");
+    TempDir::SetUp();
+    if (HasFatalFailure()) return;
     ::setenv("HOME", m_root.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
   }
   void TearDown() override {
     restore("HOME", m_saved_home);
     restore("XDG_CONFIG_HOME", m_saved_config);
-    std::error_code ignored;
-    if (!m_root.empty()) std::filesystem::remove_all(m_root, ignored);
+    TempDir::TearDown();
   }
 
   std::filesystem::path desktop() const { return m_root / "Desktop"; }
@@ -39,8 +38,6 @@ class TempHome : public ::testing::Test {
     std::filesystem::create_directories(settings_file().parent_path());
     std::ofstream(settings_file(), std::ios::binary | std::ios::trunc) << text;
   }
-
-  std::filesystem::path m_root;
 
  private:
   static std::optional<std::string> saved(const char* name) {
