@@ -634,11 +634,29 @@ def verdict(ok):
     return "PASS" if ok else "MISS"
 
 
-def ratio_text(a, b, name):
+def ratio_interval(a, b, resamples=4000):
+    """A 95 % bootstrap interval of median(a) / median(b): how far the runs let the ratio be trusted.
+
+    The runs of one subject differ by up to a fifth on this kind of machine, so a ratio of medians a few
+    per cent off 1 may be noise; the interval tells that apart from a real difference. Seeded, so that one set
+    of runs always prints the same interval.
+    """
+    draw = random.Random(20261217)
+    ratios = sorted(median(draw.choices(a, k=len(a))) / median(draw.choices(b, k=len(b)))
+                    for _ in range(resamples))
+    return ratios[int(0.025 * resamples)], ratios[int(0.975 * resamples) - 1]
+
+
+def ratio_text(a, b, name, interval=False):
+    """The ratio of the medians as a table cell, and the ratio; with `interval`, its 95 % interval as well."""
     if not a or not b:
         return "", None
     r = median(a) / median(b)
-    return f"{r:.2f}× {name}", r
+    text = f"{r:.2f}× {name}"
+    if interval and len(a) > 1 and len(b) > 1:
+        low, high = ratio_interval(a, b)
+        text += f" (95 %: {low:.2f}–{high:.2f})"
+    return text, r
 
 
 # ----------------------------------------------------------------------------------------------------------------
@@ -651,7 +669,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--no-renderer", action="store_true", help="skip the renderer comparison rows")
-    parser.add_argument("--frame-runs", type=int, default=4, help="frame-rate runs per subject; 0 skips the row")
+    parser.add_argument("--frame-runs", type=int, default=8, help="frame-rate runs per subject; 0 skips the row")
     args = parser.parse_args()
     if args.runs < 5:
         parser.error("--runs must be at least 5")
@@ -696,7 +714,7 @@ def main():
         shown = ["bare", "chromium"] + ([] if same else ["bare-default"])
 
         for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
-            text, r = ratio_text(column("program", index), column("bare", index), "bare")
+            text, r = ratio_text(column("program", index), column("bare", index), "bare", interval=True)
             table.add(label, names["program"], column("program", index), "ms", "{:.0f}", text, "≤ 1.05× bare",
                       verdict(r is not None and r <= 1.05))
             for s in shown:
@@ -705,7 +723,7 @@ def main():
 
         pss = {s: [v / 2**20 for v in column(s, 2)] for s in runs}
         rss = {s: [v / 2**20 for v in column(s, 3)] for s in runs}
-        text, r_bare = ratio_text(pss["program"], pss["bare"], "bare")
+        text, r_bare = ratio_text(pss["program"], pss["bare"], "bare", interval=True)
         text_c, r_chromium = ratio_text(pss["program"], pss["chromium"], "Chromium")
         table.add("memory, whole tree (Pss)", names["program"], pss["program"], "MiB", "{:.1f}", text,
                   "≤ 1.03× bare", verdict(r_bare is not None and r_bare <= 1.03))
@@ -737,7 +755,7 @@ def main():
             print(f"frame rate: {args.frame_runs} runs each, {seconds:.0f} s a run ...", file=sys.stderr)
             fps = alternate(fps_subjects, args.frame_runs, lambda s: bench.frame_run(s, extra_env.get(s)))
             label = "frame rate, 3D office"
-            text, r = ratio_text(fps["program"], fps["bare-default"], "bare defaults")
+            text, r = ratio_text(fps["program"], fps["bare-default"], "bare defaults", interval=True)
             table.add(label, names["program"], fps["program"], "fps", "{:.2f}", text, "≥ 0.97× bare defaults",
                       verdict(r is not None and r >= 0.97))
             for s in fps_subjects[1:]:
@@ -750,7 +768,7 @@ def main():
         # The whole export through each bridge.
         print(f"export: {n} runs each ...", file=sys.stderr)
         exports = alternate(["program", "bare-json", "bare-null"], n, bench.export_run)
-        text, r = ratio_text(exports["program"], exports["bare-json"], "JSON+simdjson")
+        text, r = ratio_text(exports["program"], exports["bare-json"], "JSON+simdjson", interval=True)
         table.add("export 64 MiB, payload", "orvanto-studio (bridge, Base64)", exports["program"], "MB/s", "{:.1f}",
                   text, "≥ 1.6× JSON+simdjson", verdict(r is not None and r >= 1.6))
         table.add("export 64 MiB, payload", "bare, JSON string + simdjson", exports["bare-json"], "MB/s", "{:.1f}")
