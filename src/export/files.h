@@ -52,7 +52,8 @@ Result<bool> prepare_export(Exports& exports, std::string_view id, const std::fi
 Status write_export_piece(Exports& exports, std::string_view id, std::string_view file,
                           std::span<const std::uint8_t> bytes, PieceMode mode);
 
-// Moves the pending export's temporary folder to its final folder in one rename and forgets the export. Fails,
+// Moves the pending export's temporary folder to its final folder in one rename, with the usual mode of a new
+// folder (0777 less the creation mask), and forgets the export. Fails,
 // keeping the export pending, when anything has the final name (the rename itself refuses to replace, so
 // nothing made there at the last moment is lost) or when the temporary folder's name no longer holds the
 // folder that the export writes into.

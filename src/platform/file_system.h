@@ -1,12 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 // File-system calls that need more care than the C library gives in one call: reading a small settings file
-// that anyone could have replaced by a FIFO or a huge file, and a rename that never replaces what it finds.
+// that anyone could have replaced by a FIFO or a huge file, a rename that never replaces what it finds, and the
+// file-mode creation mask read without setting it.
 namespace orvanto::platform {
 
 // The whole text of the regular file `file` when it holds at most `limit` bytes; none when it is missing,
@@ -18,5 +21,9 @@ std::optional<std::string> read_small_file(const std::filesystem::path& file, si
 // step, and only when nothing at all has the name `to`: an empty folder, a file and a dangling link there all
 // make it fail with EEXIST. Returns 0, or the error number of the failure.
 int rename_without_replacing(int from_dir, const char* from, int to_dir, const char* to);
+
+// The process's file-mode creation mask, or none where the system does not tell it. umask() can only read the
+// mask by setting it, which would give a thread that creates a file at that moment the wrong mode.
+std::optional<mode_t> creation_mask();
 
 }  // namespace orvanto::platform

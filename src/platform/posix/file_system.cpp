@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <string_view>
 
 #include "base/unique_fd.h"
 
@@ -48,6 +51,25 @@ int rename_without_replacing(int from_dir, const char* from, int to_dir, const c
   return ::renameatx_np(from_dir, from, to_dir, to, RENAME_EXCL) == 0 ? 0 : errno;
 #else
 #error "rename_without_replacing needs a rename that refuses to replace on this system"
+#endif
+}
+
+std::optional<mode_t> creation_mask() {
+#if defined(__linux__)
+  // "Umask:\t0022" in the process's status (Linux 4.7 and later).
+  auto status = read_small_file("/proc/self/status", 64 * 1024);
+  if (!status) return std::nullopt;
+  constexpr std::string_view KEY = "\nUmask:";
+  std::size_t at = status->find(KEY);
+  if (at == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(*status).substr(at + KEY.size());
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+  unsigned mask = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), mask, 8);
+  if (error != std::errc() || end == rest.data() || mask > 0777) return std::nullopt;
+  return static_cast<mode_t>(mask);
+#else
+  return std::nullopt;
 #endif
 }
 

@@ -316,6 +316,26 @@ TEST_F(ExportFiles, CommitMovesTheFolderAndForgetsTheExport) {
   EXPECT_EQ(names_in(desktop_folder()), std::set<std::string>{m_final.filename().string()});
 }
 
+TEST_F(ExportFiles, TheSavedFolderHasTheUsualModeOfANewFolder) {
+  struct Case {
+    mode_t mask;
+    fs::perms expected;
+  };
+  using enum fs::perms;
+  for (Case c : {Case{022, owner_all | group_read | group_exec | others_read | others_exec},
+                 Case{027, owner_all | group_read | group_exec}, Case{077, owner_all}}) {
+    SCOPED_TRACE(c.mask);
+    mode_t saved_mask = ::umask(c.mask);
+    fs::path temp = start();
+    EXPECT_EQ(fs::status(temp).permissions(), owner_all);  // private until saved
+    auto committed = commit_export(m_exports, ID);
+    ::umask(saved_mask);
+    ASSERT_TRUE(committed.has_value()) << committed.error();
+    EXPECT_EQ(fs::status(m_final).permissions(), c.expected);
+    fs::remove_all(m_final);
+  }
+}
+
 TEST_F(ExportFiles, CommitWithoutPiecesGivesAnEmptyFolder) {
   start();
   ASSERT_TRUE(commit_export(m_exports, ID).has_value());
