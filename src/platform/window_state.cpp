@@ -1,7 +1,6 @@
 #include "platform/window_state.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <simdjson.h>
 
 #include "base/unique_fd.h"
+#include "platform/file_system.h"
 #include "platform/system.h"
 
 namespace orvanto::platform {
@@ -27,25 +27,6 @@ constexpr size_t MAX_STATE_FILE_BYTES = 4096;
 // Two zoom levels closer than this are the same level: the web view hands back what it was given, but a zoom
 // level written by hand may be a rounded form.
 constexpr double ZOOM_EPSILON = 0.005;
-
-std::optional<std::string> read_small_regular_file(const std::filesystem::path& file) {
-  // O_NONBLOCK keeps a FIFO planted at the path from stalling start-up on open.
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (info.st_size < 0 || static_cast<size_t>(info.st_size) > MAX_STATE_FILE_BYTES) return std::nullopt;
-  std::string text;
-  char buffer[MAX_STATE_FILE_BYTES + 1];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > MAX_STATE_FILE_BYTES) return std::nullopt;
-  }
-}
 
 Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -112,7 +93,7 @@ WindowState clamp_window_state(WindowState state, WindowSize minimum, WindowSize
 }
 
 std::optional<WindowState> read_window_state(const std::filesystem::path& file) {
-  auto text = read_small_regular_file(file);
+  auto text = read_small_file(file, MAX_STATE_FILE_BYTES);
   if (!text) return std::nullopt;
   return parse_window_state(*text);
 }
