@@ -8,6 +8,7 @@
 #include "platform/gtk/opener.h"
 #include "platform/gtk/web_policy.h"
 #include "platform/gtk/window.h"
+#include "platform/log.h"
 #include "platform/system.h"
 
 namespace orvanto::platform::gtk {
@@ -89,7 +90,7 @@ Status ShellApp::open_external(ExternalTarget kind, std::string_view target) {
     std::string reason =
         verdict == OpeningLimit::Verdict::Repeated ? "opened a moment ago" : "too many openings in a short time";
     // The page may have asked for it without the user; the log tells why nothing opened.
-    g_printerr("orvanto-studio: not opening %.200s: %s\n", std::string(target).c_str(), reason.c_str());
+    log_line("not opening " + std::string(target.substr(0, 200)) + ": " + reason);
     return fail(reason);
   }
   if (config::OPENER.empty()) return open_with_default_application(gdk_display_get_default(), kind, target);

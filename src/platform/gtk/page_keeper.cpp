@@ -1,11 +1,11 @@
 #include "platform/gtk/page_keeper.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string_view>
 
 #include "base/json_text.h"
 #include "platform/bridge.h"
+#include "platform/log.h"
 #include "platform/texts.h"
 
 namespace orvanto::platform::gtk {
@@ -17,16 +17,6 @@ const std::string BOOT_PAGE_URL = std::string(LOCAL_SCHEME) + "://localhost/inde
 
 bool is_local(std::string_view uri) {
   return uri.size() > LOCAL_SCHEME.size() && uri.starts_with(LOCAL_SCHEME) && uri[LOCAL_SCHEME.size()] == ':';
-}
-
-// One line on standard error, for whoever supports the user.
-void tell(std::string_view text) {
-  std::string line = "orvanto-studio: " + std::string(text);
-  for (char& c : line) {
-    if (c == '\n') c = ' ';
-  }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // Loads that ended because something decided so (a new load replaced them, the navigation policy refused them,
@@ -170,7 +160,7 @@ void PageKeeper::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminati
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ended by the reload of a hung page
   try {
     std::string_view why = termination_text(reason);
-    tell(why);
+    log_line(why);
     std::string address = keeper->studio_address();
     keeper->apply(keeper->m_recovery.process_died(why, address, Clock::now()), address);
   } catch (...) {
@@ -182,7 +172,7 @@ void PageKeeper::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
   if (keeper->m_view == nullptr) return;
   if (!webkit_web_view_get_is_web_process_responsive(keeper->m_view)) {
-    tell(texts::LOG_UNRESPONSIVE);
+    log_line(texts::LOG_UNRESPONSIVE);
     keeper->show_bar(Bar::Hung);
   } else if (keeper->m_shown == Bar::Hung) {
     keeper->show_bar(keeper->m_recovery.failing() ? Bar::Unreachable : Bar::Hidden);
@@ -212,12 +202,12 @@ void PageKeeper::apply(const RecoveryStep& step, const std::string& address) {
     case RecoveryStep::Action::Nothing:
       return;
     case RecoveryStep::Action::LoadStudio:
-      tell(texts::LOG_RELOADING);
+      log_line(texts::LOG_RELOADING);
       m_failed_address = address;
       load_studio();
       return;
     case RecoveryStep::Action::ShowFailure:
-      tell(step.log);
+      log_line(step.log);
       m_failed_address = address;
       show_failure(step.log);
       show_bar(Bar::Unreachable);

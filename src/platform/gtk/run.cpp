@@ -9,6 +9,7 @@
 
 #include "platform/builder.h"
 #include "platform/gtk/app.h"
+#include "platform/log.h"
 #include "platform/renderer.h"
 #include "platform/single_instance.h"
 
@@ -37,8 +38,8 @@ std::string display_error() {
 RendererChoice choose_and_report_renderer() {
   RendererChoice choice =
       choose_renderer(read_renderer_facts("/", std::getenv(std::string(RENDERER_VARIABLE).c_str())));
-  std::string text = choice.warning.empty() ? "" : "orvanto-studio: " + choice.warning + "\n";
-  text += describe_renderer_choice(choice) + "\n";
+  if (!choice.warning.empty()) log_line(choice.warning);
+  std::string text = describe_renderer_choice(choice) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   return choice;
 }

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/log.h"
 
 namespace orvanto::platform::gtk {
 
@@ -17,7 +20,7 @@ constexpr std::string_view INSPECTOR_SWITCH = "ORVANTO_STUDIO_INSPECTOR";
 void refuse(WebKitDownload* download) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  std::fprintf(stderr, "orvanto-studio: download refused: %s\n", uri != nullptr ? uri : "");
+  log_line(std::string("download refused: ") + (uri != nullptr ? uri : ""));
   webkit_download_cancel(download);
 }
 

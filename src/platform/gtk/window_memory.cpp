@@ -1,6 +1,6 @@
 #include "platform/gtk/window_memory.h"
 
-#include <cstdio>
+#include "platform/log.h"
 
 namespace orvanto::platform::gtk {
 
@@ -150,8 +150,7 @@ void WindowMemory::flush() {
     m_saved = m_state;
   } else if (!m_reported_failure) {
     m_reported_failure = true;  // once per run: a read-only state folder stays so
-    std::fprintf(stderr, "orvanto-studio: cannot save the window state in %s: %s\n", m_file.c_str(),
-                 written.error().c_str());
+    log_line("cannot save the window state in " + m_file.string() + ": " + written.error());
   }
 }
 
