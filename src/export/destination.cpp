@@ -37,7 +37,7 @@ Status create_folder_with_ancestors(const std::filesystem::path& folder) {
   if (folder.empty()) return {};
   if (::mkdir(folder.c_str(), 0777) == 0) return {};
   int error = errno;
-  struct stat status {};
+  struct stat status{};
   if (error != ENOENT) {
     if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return {};
     return fail(platform::system_error_text(error));
@@ -118,7 +118,7 @@ Result<std::filesystem::path> resolve_export_destination(const Result<std::files
   if (!desktop_dir.has_value()) return fail(desktop_dir.error());
   std::filesystem::path folder = *desktop_dir / DESKTOP_FOLDER_NAME;
   if (auto created = create_folder_with_ancestors(folder); !created) return fail(std::move(created.error()));
-  struct stat status {};
+  struct stat status{};
   if (::lstat(folder.c_str(), &status) != 0) return fail(platform::system_error_text(errno));
   if (S_ISLNK(status.st_mode)) return fail(std::string(texts::DESKTOP_FOLDER_IS_LINK));
 

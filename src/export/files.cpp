@@ -37,7 +37,7 @@ Result<UniqueFd> open_desktop_folder(const std::filesystem::path& folder) {
   UniqueFd fd(::open(folder.c_str(), FOLDER_FLAGS));
   if (fd) return fd;
   int error = errno;
-  struct stat status {};
+  struct stat status{};
   // O_NOFOLLOW with O_DIRECTORY meets a link with ENOTDIR, without O_DIRECTORY with ELOOP.
   if ((error == ELOOP || error == ENOTDIR) && ::lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
     return fail_with(texts::DESKTOP_FOLDER_IS_LINK);
@@ -53,7 +53,7 @@ Result<UniqueFd> open_real_folder(int parent, const char* name) {
     UniqueFd fd(::openat(parent, name, FOLDER_FLAGS));
     if (fd) return fd;
     int error = errno;
-    struct stat status {};
+    struct stat status{};
     if (error == ENOENT || ((error == ELOOP || error == ENOTDIR) && ::fstatat(parent, name, &status, 0) != 0)) {
       if (::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) return fail_with_errno();
       if (error != ENOENT) return fail_with_error(EEXIST);  // the dangling link is still there
@@ -78,7 +78,7 @@ Result<OpenPiece> open_piece(int folder, const char* name, PieceMode mode) {
     if (!fd) return fail_with_errno();
     return OpenPiece{.fd = std::move(fd), .size_before = 0};
   }
-  struct stat status {};
+  struct stat status{};
   if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return fail_with_errno();
   if (!S_ISREG(status.st_mode)) return fail_with(texts::FILE_CHANGED);
   // Should the file be swapped after the look, a link fails with ELOOP, a folder with EISDIR and a FIFO without a
@@ -102,8 +102,8 @@ void undo_piece(int folder, const char* name, const OpenPiece& piece, PieceMode 
     }
     return;
   }
-  struct stat opened {};
-  struct stat named {};
+  struct stat opened{};
+  struct stat named{};
   if (::fstat(piece.fd.get(), &opened) != 0) return;
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
   if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) ::unlinkat(folder, name, 0);
@@ -153,7 +153,7 @@ Result<bool> prepare_export(Exports& exports, std::string_view id, const std::fi
   if (!desktop_folder) return fail(std::move(desktop_folder.error()));
   const std::filesystem::path final_name = final_dir.filename();
   // Whatever makes this first look fail (a missing folder, a dangling link, a denied search) counts as absent.
-  struct stat status {};
+  struct stat status{};
   if (::fstatat(desktop_folder->get(), final_name.c_str(), &status, 0) == 0) {
     if (::fstatat(desktop_folder->get(), final_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       return fail_with_errno();
@@ -221,11 +221,11 @@ Status commit_export(Exports& exports, std::string_view id) {
   const int desktop_folder = pending->desktop_folder.get();
   const std::filesystem::path temp_name = pending->temp_dir.filename();
   const std::filesystem::path final_name = pending->final_dir.filename();
-  struct stat status {};
+  struct stat status{};
   if (::fstatat(desktop_folder, final_name.c_str(), &status, 0) == 0) return fail_with(texts::DESTINATION_TAKEN);
   // The rename goes by name, so the name must still hold the folder that the pieces went into: had another
   // process moved it away and left a link or another folder there, the rename would save that instead.
-  struct stat held {};
+  struct stat held{};
   if (::fstatat(desktop_folder, temp_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return fail_with_errno();
   if (::fstat(pending->temp_folder.get(), &held) != 0) return fail_with_errno();
   if (!S_ISDIR(status.st_mode) || status.st_dev != held.st_dev || status.st_ino != held.st_ino) {
@@ -260,7 +260,7 @@ Status cancel_export(Exports& exports, std::string_view id) {
 }
 
 Status open_export_folder(platform::App& app, const std::filesystem::path& final_dir) {
-  struct stat status {};
+  struct stat status{};
   if (::lstat(final_dir.c_str(), &status) != 0) return fail_with_errno();
   if (!S_ISDIR(status.st_mode)) return fail_with(texts::FOLDER_NOT_SAVED);
   return app.open_external(platform::ExternalTarget::Folder, final_dir.native());

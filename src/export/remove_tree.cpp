@@ -60,7 +60,7 @@ Result<std::optional<std::string>> remove_files_until_a_folder(int folder) {
     if (is_dot_entry(entry->d_name)) continue;
     bool is_folder = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN) {
-      struct stat status {};
+      struct stat status{};
       if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) continue;
         return fail_with_error(errno);
@@ -91,7 +91,7 @@ class FolderWalk {
   int enter(const std::string& name) {
     UniqueFd child(::openat(current(), name.c_str(), FOLDER_FLAGS));
     if (!child) return errno;
-    struct stat status {};
+    struct stat status{};
     if (::fstat(child.get(), &status) != 0) return errno;
     m_levels.push_back({.name = name, .device = status.st_dev, .inode = status.st_ino});
     if (m_levels.size() <= KEPT_LEVELS) {
@@ -114,7 +114,7 @@ class FolderWalk {
     // Deeper than the kept folders: up through "..", which is no link, as long as it is still the folder that
     // was entered; after a move inside the tree, down again by name from the deepest kept folder.
     UniqueFd parent(::openat(m_deep.get(), "..", FOLDER_FLAGS));
-    struct stat status {};
+    struct stat status{};
     const Level& expected = m_levels.back();
     m_deep.reset();
     if (parent && ::fstat(parent.get(), &status) == 0 && status.st_dev == expected.device &&
@@ -169,7 +169,7 @@ Status remove_contents(int top) {
 }  // namespace
 
 Status remove_tree_at(int parent_fd, const char* name) {
-  struct stat status {};
+  struct stat status{};
   if (::fstatat(parent_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return fail_with_error(errno);
   if (!S_ISDIR(status.st_mode)) {
     if (::unlinkat(parent_fd, name, 0) != 0) return fail_with_error(errno);

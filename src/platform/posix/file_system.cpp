@@ -18,7 +18,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& file, si
   // O_NONBLOCK keeps a FIFO without a writer from stalling the open; the type test below then refuses it.
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) return std::nullopt;
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit) return std::nullopt;
   // The size is only a hint: the file may grow while it is read, so one byte past the limit tells the too
@@ -43,7 +43,7 @@ int rename_without_replacing(int from_dir, const char* from, int to_dir, const c
   // File systems that cannot refuse atomically (some network and FUSE ones) answer EINVAL. There the closest
   // that can be done is to look first; the window between the look and the rename stays open.
   if (errno != EINVAL) return errno;
-  struct stat status {};
+  struct stat status{};
   if (::fstatat(to_dir, to, &status, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
   return ::renameat(from_dir, from, to_dir, to) == 0 ? 0 : errno;

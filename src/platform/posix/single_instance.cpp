@@ -72,7 +72,7 @@ std::vector<std::string> split_at_nul(std::string_view text) {
 UniqueFd open_lock_file(const std::filesystem::path& path) {
   UniqueFd fd{::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (!fd) return {};
-  struct stat status {};
+  struct stat status{};
   if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) return {};
   return fd;
 }
@@ -331,7 +331,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
     ::unlink(socket_path.c_str());
     return unprotected(system_error_text(listen_error));
   }
-  struct stat bound {};
+  struct stat bound{};
   bool bound_known = ::lstat(socket_path.c_str(), &bound) == 0;
 
   std::unique_ptr<SingleInstance> instance(new SingleInstance(Outcome::Listening));
@@ -372,7 +372,7 @@ SingleInstance::~SingleInstance() {
   // Under the lock, so that a copy that starts now cannot put its socket at the path between the check and the
   // removal, and lose it.
   if (m_lock && !lock_within(m_lock.get(), HANDOVER_SEND_TIMEOUT)) m_lock.reset();
-  struct stat current {};
+  struct stat current{};
   if (m_socket_inode != 0 && ::lstat(m_socket_path.c_str(), &current) == 0 && current.st_dev == m_socket_device &&
       current.st_ino == m_socket_inode) {
     ::unlink(m_socket_path.c_str());

@@ -126,8 +126,7 @@ Status spawn_watched(const std::filesystem::path& program, std::string_view argu
   int error = ::posix_spawn(&pid, program_text.c_str(), nullptr, nullptr, argv, environ);
   if (error != 0) return fail(system_error_text(error));
   // The main loop collects the child when it ends: no thread per child, and no zombie is left.
-  g_child_watch_add(
-      pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
   return {};
 }
 

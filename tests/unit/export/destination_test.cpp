@@ -46,7 +46,7 @@ TEST(ExportTitle, KeepsLettersAndNumbersAndReplacesTheRest) {
       {"«Итоги»", "«Итоги»"},                                        // guillemets are kept
       {"Итоги (неделя 2)_final-1.5", "Итоги (неделя 2)_final-1.5"},  // the six kept ASCII signs
       {"x² ½ Ⅻ ٣ 日本", "x² ½ Ⅻ ٣ 日本"},                            // No, No, Nl, Nd and Alphabetic characters
-      {"a😀b", "a b"},                                                // an emoji is one character, one space
+      {"a😀b", "a b"},                                               // an emoji is one character, one space
       {"a\tb\nc", "a b c"},                                          // control characters
       {"a/b:c\\d\"e!f,g", "a b c d e f g"},                          // path and punctuation signs
       {"a\xffz", "a z"},                                             // an invalid byte counts as one character

@@ -46,7 +46,7 @@ struct Utf8Case {
 TEST(MakeValidUtf8, ReplacesEveryByteOutsideAWellFormedSequence) {
   const Utf8Case cases[] = {
       {"/home/user", "/home/user"},                                                 // ASCII passes
-      {"Рабочий стол 😀", "Рабочий стол 😀"},                                         // two- and four-byte forms pass
+      {"Рабочий стол 😀", "Рабочий стол 😀"},                                       // two- and four-byte forms pass
       {"a\x80z", "a"s + std::string(FFFD) + "z"},                                   // lone continuation byte
       {"\xE2\x82", std::string(FFFD) + std::string(FFFD)},                          // truncated at the end
       {"\xE2\x82z", std::string(FFFD) + std::string(FFFD) + "z"},                   // truncated before ASCII
@@ -578,7 +578,7 @@ TEST_F(SingleInstanceTest, TheLockFileIsTheUsersOwnAndNeverALink) {
   fs::remove(SingleInstance::lock_path(m_socket));
   first = claim(FIRST, recorder);
   ASSERT_EQ(first->outcome(), Outcome::Listening);
-  struct stat status {};
+  struct stat status{};
   ASSERT_EQ(::lstat(SingleInstance::lock_path(m_socket).c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(status.st_mode & 0777, 0600u);

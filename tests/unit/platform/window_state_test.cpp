@@ -135,7 +135,7 @@ TEST_F(StateFile, WritesInOneRenameAndReadsBack) {
   const WindowState first{.size = {1000, 700}, .maximized = true, .fullscreen = false, .zoom = 1.1};
   ASSERT_TRUE(write_window_state(file, first).has_value());
   EXPECT_EQ(read_window_state(file), first);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
