@@ -231,16 +231,16 @@ Status commit_export(Exports& exports, std::string_view id) {
   if (!S_ISDIR(status.st_mode) || status.st_dev != held.st_dev || status.st_ino != held.st_ino) {
     return fail_with(texts::FILE_CHANGED);
   }
-  // Private while it is written, the saved folder gets the mode of any folder the user makes: 0777 less the
-  // creation mask. Where the mask cannot be read it stays private.
-  if (auto mask = platform::creation_mask()) {
-    if (::fchmod(pending->temp_folder.get(), 0777 & ~*mask) != 0) return fail_with_errno();
-  }
   // The first look at the final name only gives the usual answer early; this rename is what refuses an occupied
   // name, with no moment in between at which a folder made there could be replaced.
   int error = platform::rename_without_replacing(desktop_folder, temp_name.c_str(), desktop_folder, final_name.c_str());
   if (error == EEXIST) return fail_with(texts::DESTINATION_TAKEN);
   if (error != 0) return fail_with_error(error);
+  // Private while it is written, the saved folder gets the mode of any folder the user makes: 0777 less the
+  // creation mask. Only now: a commit that fails leaves the export pending, and its files must stay private
+  // until it is saved. The descriptor still holds the folder under its new name. Where the mask cannot be read
+  // or the mode cannot be changed, the saved folder stays private: the report is saved all the same.
+  if (auto mask = platform::creation_mask()) ::fchmod(pending->temp_folder.get(), 0777 & ~*mask);
   access->remove(id);
   return {};
 }

@@ -353,6 +353,7 @@ TEST_F(ExportFiles, CommitNeverReplacesWhatHasTheFinalNameAndKeepsTheExportForAC
       {"a link that leads nowhere", [&](const fs::path& f) { fs::create_symlink(m_root / "nowhere", f); }},
       {"a regular file", [](const fs::path& f) { write_file(f, "user's"); }},
   };
+  const mode_t saved_mask = ::umask(022);  // a mask that would open the folder to others once it is saved
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     fs::path temp = start();
@@ -362,7 +363,8 @@ TEST_F(ExportFiles, CommitNeverReplacesWhatHasTheFinalNameAndKeepsTheExportForAC
     EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::DESTINATION_TAKEN);
     EXPECT_TRUE(pending());
     EXPECT_TRUE(fs::exists(temp / "a.txt"));
-    EXPECT_EQ(fs::symlink_status(m_final).type(), before);  // untouched
+    EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);  // still pending, so still private
+    EXPECT_EQ(fs::symlink_status(m_final).type(), before);            // untouched
     if (before == fs::file_type::directory) {
       EXPECT_TRUE(fs::is_empty(m_final));
     }
@@ -371,6 +373,7 @@ TEST_F(ExportFiles, CommitNeverReplacesWhatHasTheFinalNameAndKeepsTheExportForAC
     EXPECT_FALSE(pending());
     fs::remove(m_final);
   }
+  ::umask(saved_mask);
 }
 
 TEST_F(ExportFiles, ALinkInPlaceOfTheTemporaryFolderLeadsNothingOutside) {
