@@ -17,7 +17,9 @@ from harness import BINARY, CONFIG, OutputLines, Studio, StudioTestCase, html, s
 SOCKET_PATH = "/tmp/com_orvanto_studio_si.sock"
 TEST_USER = "orvanto-e2e"
 LAUNCHER = os.path.join(CONFIG["build_dir"], "tests", "e2e", "launcher", "startup_launcher")
-STUDIO_APP_ID = "orvanto-studio"
+# A compositor ties a window to its launcher when the window's app id is the desktop entry's file name.
+DESKTOP_ENTRY = os.path.join(CONFIG["source_dir"], "packaging", "orvanto-studio.desktop")
+STUDIO_APP_ID = os.path.basename(DESKTOP_ENTRY).removesuffix(".desktop")
 LAUNCHER_APP_ID = "startup_launcher"
 SWAY_CONFIG = """
 output HEADLESS-1 resolution 1920x1080
@@ -161,6 +163,15 @@ class Sway:
             return None
         return find(json.loads(self.run("swaymsg", "-t", "get_tree")))
 
+    def app_ids(self, title):
+        """The app_id of every window with this title."""
+        def find(node):
+            found = [node.get("app_id")] if node.get("name") == title and node.get("pid") else []
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found += find(child)
+            return found
+        return find(json.loads(self.run("swaymsg", "-t", "get_tree")))
+
     def stop(self):
         stop_process_group(self.process)
         self.log.close()
@@ -207,6 +218,13 @@ class RaiseWithToken(StudioTestCase):
         if not prefix:
             return self.launch(env=env)
         return self.launch([*prefix[1:], BINARY], env=env, binary=prefix[0])
+
+    def test_the_app_id_is_the_desktop_entry_name(self):
+        self.assertTrue(os.path.exists(DESKTOP_ENTRY), DESKTOP_ENTRY)
+        self.studio.page("/my-studio/", html("<script>report({loaded: true});</script>"))
+        program = self.launch_as_user()
+        self.assertEqual(self.studio.wait_reports(1), [{"loaded": True}], program.said())
+        self.assertEqual(wait_until(lambda: self.display.app_ids("Orvanto Studio")), [STUDIO_APP_ID])
 
     def test_a_launch_from_the_launcher_brings_the_window_to_the_front(self):
         sway = self.display

@@ -1,12 +1,13 @@
 """The shell spine end to end: the window, the page bridge scripts, the navigation policy and start-up failures."""
 
 import json
+import os
 import re
 import time
 import unittest
 import urllib.parse
 
-from harness import OTHER, STUDIO, STUDIO_PAGE, StudioTestCase, html, wait_until, x11_only
+from harness import CONFIG, OTHER, STUDIO, STUDIO_PAGE, StudioTestCase, html, wait_until, x11_only
 
 # Reports what the shell gave this document, then goes on to the address in `next` (if any).
 OBSERVE = """
@@ -234,6 +235,19 @@ class Window(StudioTestCase):
         self.assertNotIn("maximum size", hints)
         self.assertIn('"orvanto-studio"', hints)
         self.assertIsNone(program.process.poll())
+
+    def test_the_window_class_is_the_launchers_startup_class(self):
+        # Task switchers and docks group a window with its launcher when WM_CLASS matches StartupWMClass.
+        entry = os.path.join(CONFIG["source_dir"], "packaging", "orvanto-studio.desktop")
+        with open(entry, encoding="utf-8") as file:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", file.read(), re.MULTILINE).group(1)
+        self.studio.page("/my-studio/", html("<script>report({loaded: true});</script>"))
+        self.launch()
+        self.studio.wait_reports(1)
+        ids = wait_until(lambda: self.display.run("xdotool", "search", "--name", "^Orvanto Studio$",
+                                                  check=False).split())
+        text = self.display.run("xprop", "-id", ids[0], "WM_CLASS")
+        self.assertEqual(re.findall(r'"([^"]*)"', text), [wm_class, wm_class], text)
 
 
 @x11_only

@@ -17,6 +17,9 @@ namespace orvanto::platform {
 
 namespace {
 
+// The desktop entry's file name without ".desktop", which is also its StartupWMClass.
+constexpr const char* DESKTOP_ENTRY_NAME = "orvanto-studio";
+
 // The default icon of every window, from straight RGBA pixels.
 void set_default_icon(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) return;
@@ -75,11 +78,16 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   g_unsetenv("XDG_ACTIVATION_TOKEN");
 
   // Nothing hands the launch arguments to GTK: no toolkit option changes what the program does.
-  g_set_prgname("orvanto-studio");
-  gdk_set_program_class("orvanto-studio");
+  // The program's name is the desktop entry's name (orvanto-studio.desktop): Wayland compositors tie the window
+  // to its launcher by the app id that GTK takes from it.
+  g_set_prgname(DESKTOP_ENTRY_NAME);
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(RunFailure{.stage = RunFailure::Stage::Build, .text = display_error()});
   }
+  // X11 desktops tie the window to its launcher by WM_CLASS and the entry's StartupWMClass. GTK's start-up sets
+  // the class to the capitalised program name whatever was set before, so it is set again here, before any
+  // window exists.
+  gdk_set_program_class(DESKTOP_ENTRY_NAME);
   set_default_icon(app.manifest().default_window_icon);
   app.set_renderer(choose_and_report_renderer());
   app.init_web_context();
