@@ -266,6 +266,53 @@ class HighDensity(StudioTestCase):
                       "twice as many device pixels each way")
 
 
+class FitsTheScreen:
+    """The window with its frame and its minimum size fit the screen (mixed into classes that set the screen)."""
+
+    window_manager = True
+    scale = 1
+
+    def frame(self, window):
+        """The window's rectangle with the window manager's frame around it: (x, y, width, height)."""
+        info = self.display.run("xwininfo", "-id", window)
+        x, y, width, height = (int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+                               for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        extents = self.display.run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+        left, right, top, bottom = (map(int, re.findall(r"\d+", extents.split("=", 1)[1])) if "=" in extents
+                                    else (0, 0, 0, 0))
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def test_the_window_and_its_minimum_fit_the_screen(self):
+        screen_width, screen_height = map(int, self.display_size.split("x"))
+        self.studio.page("/my-studio/", html("<script>report({loaded: true});</script>"))
+        self.launch(env={"GDK_SCALE": str(self.scale)})
+        self.studio.wait_reports(1)
+        window = wait_until(lambda: self.display.run("xdotool", "search", "--name", "^Orvanto Studio$",
+                                                     check=False).split())[0]
+
+        def inside():
+            x, y, width, height = self.frame(window)
+            return x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height
+
+        self.assertTrue(wait_until(inside, timeout=5), (self.frame(window), self.display_size))
+        hints = self.display.run("xprop", "-id", window, "WM_NORMAL_HINTS")
+        minimum = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        self.assertLessEqual(int(minimum.group(1)), screen_width, hints)
+        self.assertLessEqual(int(minimum.group(2)), screen_height, hints)
+
+
+@x11_only
+class FitsFullHdAtScaleTwo(FitsTheScreen, StudioTestCase):
+    # 960×540 logical pixels: the 820×560 minimum alone would be 1120 device pixels high.
+    display_size = "1920x1080"
+    scale = 2
+
+
+@x11_only
+class FitsASmallScreen(FitsTheScreen, StudioTestCase):
+    display_size = "800x600"
+
+
 class Startup(StudioTestCase):
     def test_no_display_is_a_fatal_start_up_failure(self):
         program = self.launch(display=False)

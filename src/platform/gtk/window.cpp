@@ -21,6 +21,7 @@
 #include "platform/gtk/page_keeper.h"
 #include "platform/gtk/renderer.h"
 #include "platform/gtk/web_policy.h"
+#include "platform/gtk/window_fit.h"
 #include "platform/gtk/window_memory.h"
 
 namespace orvanto::platform::gtk {
@@ -140,15 +141,13 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   g_signal_connect(m_web_view, "create", G_CALLBACK(on_create), this);
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  apply_definition();
+  const WindowSize minimum = apply_definition();
   // The message bar of the page keeper sits above the web view.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   m_keeper = std::make_unique<PageKeeper>(m_web_view, GTK_BOX(box), m_builder.definition.start_url);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(m_window), box);
-  const auto minimum = m_builder.definition.min_inner_size.value_or(manifest::LogicalSize{});
-  m_memory = std::make_unique<WindowMemory>(
-      m_window, m_web_view, WindowSize{static_cast<int>(minimum.width), static_cast<int>(minimum.height)});
+  m_memory = std::make_unique<WindowMemory>(m_window, m_web_view, minimum);
   install_keys(m_window, inspector ? InspectorKey::On : InspectorKey::Off,
                [this](KeyAction action) { on_key(action); });
   g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state_event), this);
@@ -171,15 +170,21 @@ ShellWindow::~ShellWindow() {
   }
 }
 
-void ShellWindow::apply_definition() {
+WindowSize ShellWindow::apply_definition() {
   const auto& d = m_builder.definition;
   gtk_window_set_title(m_window, d.title.c_str());
-  gtk_window_set_default_size(m_window, static_cast<int>(d.inner_size.width), static_cast<int>(d.inner_size.height));
+  auto logical = [](manifest::LogicalSize size) {
+    return WindowSize{static_cast<int>(size.width), static_cast<int>(size.height)};
+  };
+  // On a HiDPI or small screen the defined minimum and size may not fit the monitor: both shrink to it.
+  const auto fit = shell::fit_window(logical(d.min_inner_size.value_or(manifest::LogicalSize{1, 1})),
+                                     logical(d.inner_size), monitor_work_area());
+  gtk_window_set_default_size(m_window, fit.size.width, fit.size.height);
   GdkGeometry geometry{};
   int hints = 0;
   if (d.min_inner_size) {
-    geometry.min_width = static_cast<int>(d.min_inner_size->width);
-    geometry.min_height = static_cast<int>(d.min_inner_size->height);
+    geometry.min_width = fit.minimum.width;
+    geometry.min_height = fit.minimum.height;
     hints |= GDK_HINT_MIN_SIZE;
   }
   if (d.max_inner_size) {
@@ -197,6 +202,7 @@ void ShellWindow::apply_definition() {
   if (d.center) gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
   if (d.maximized) gtk_window_maximize(m_window);
   if (d.fullscreen) gtk_window_fullscreen(m_window);
+  return d.min_inner_size ? fit.minimum : WindowSize{};
 }
 
 void ShellWindow::add_scripts() {

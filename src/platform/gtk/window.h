@@ -11,6 +11,7 @@
 #include "platform/command.h"
 #include "platform/gtk/keys.h"
 #include "platform/renderer.h"
+#include "platform/window_state.h"
 
 namespace orvanto::platform::gtk {
 
@@ -53,7 +54,8 @@ class ShellWindow final : public Window {
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   void on_key(KeyAction action);
-  void apply_definition();
+  // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
+  WindowSize apply_definition();
   void add_scripts();
 
   WindowBuilder m_builder;

@@ -1,5 +1,6 @@
 #include "platform/gtk/window_memory.h"
 
+#include "platform/gtk/window_fit.h"
 #include "platform/log.h"
 
 namespace orvanto::platform::gtk {
@@ -8,19 +9,6 @@ namespace {
 
 // Changes come in bursts (a resize by dragging is dozens of events); the file is written once they settle.
 constexpr guint SAVE_DELAY_MS = 500;
-
-// The work area of the monitor that the window will most likely appear on: the primary one, else the first.
-std::optional<WindowSize> screen_size() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return std::nullopt;
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-  if (monitor == nullptr) return std::nullopt;
-  GdkRectangle area{};
-  gdk_monitor_get_workarea(monitor, &area);
-  if (area.width <= 0 || area.height <= 0) return std::nullopt;
-  return WindowSize{area.width, area.height};
-}
 
 }  // namespace
 
@@ -32,7 +20,9 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, WindowSize mi
   m_state.size = {width, height};
 
   if (auto saved = read_window_state(m_file)) {
-    auto screen = screen_size().value_or(WindowSize{saved->size.width, saved->size.height});
+    // A saved size leaves room for the frame on this monitor, as the first size does.
+    auto area = monitor_work_area();
+    auto screen = area ? shell::room_for_window(*area) : saved->size;
     m_state = clamp_window_state(*saved, minimum, screen);
     m_saved = *saved;
     gtk_window_set_default_size(window, m_state.size.width, m_state.size.height);
