@@ -1,0 +1,71 @@
+#include "shell/notifications.h"
+
+#include <utility>
+
+namespace orvanto::shell {
+
+std::string notification_body(std::string_view body, bool service_reads_markup) {
+  if (!service_reads_markup) return std::string(body);
+  std::string escaped;
+  escaped.reserve(body.size());
+  for (char c : body) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+void NotificationBook::shown(std::uint32_t service_id, std::uint64_t page_id) {
+  std::erase_if(m_shown, [page_id](const auto& entry) { return entry.second.page_id == page_id; });
+  m_shown[service_id] = Shown{.page_id = page_id, .token = {}};
+}
+
+void NotificationBook::activation_token(std::uint32_t service_id, std::string token) {
+  auto it = m_shown.find(service_id);
+  if (it != m_shown.end()) it->second.token = std::move(token);
+}
+
+std::optional<NotificationClick> NotificationBook::action_invoked(std::uint32_t service_id, std::string_view key) {
+  auto it = m_shown.find(service_id);
+  if (it == m_shown.end()) return std::nullopt;
+  // A token belongs to the one action that follows it.
+  std::string token = std::exchange(it->second.token, {});
+  if (key != DEFAULT_ACTION) return std::nullopt;
+  return NotificationClick{.page_id = it->second.page_id, .activation_token = std::move(token)};
+}
+
+std::optional<std::uint64_t> NotificationBook::closed(std::uint32_t service_id) {
+  auto node = m_shown.extract(service_id);
+  if (node.empty()) return std::nullopt;
+  return node.mapped().page_id;
+}
+
+std::optional<std::uint32_t> NotificationBook::withdrawn(std::uint64_t page_id) {
+  for (auto it = m_shown.begin(); it != m_shown.end(); ++it) {
+    if (it->second.page_id == page_id) {
+      std::uint32_t service_id = it->first;
+      m_shown.erase(it);
+      return service_id;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvanto::shell

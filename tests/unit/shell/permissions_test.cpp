@@ -1,0 +1,75 @@
+#include "shell/permissions.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace orvanto::shell {
+namespace {
+
+constexpr std::string_view STUDIO = "https://studio.orvanto.app/my-studio/";
+
+struct OriginCase {
+  std::string_view url;
+  bool studio;
+};
+
+TEST(StudioOrigin, MatchesSchemeHostAndPortOnly) {
+  constexpr OriginCase cases[] = {
+      {.url = "https://studio.orvanto.app/my-studio/", .studio = true},      // the studio page itself
+      {.url = "https://studio.orvanto.app/other?a=1#b", .studio = true},     // another page of the origin
+      {.url = "https://STUDIO.orvanto.app/", .studio = true},                // host case plays no part
+      {.url = "https://studio.orvanto.app:443/", .studio = true},            // the default port written out
+      {.url = "https://user@studio.orvanto.app/", .studio = true},           // user information is no origin part
+      {.url = "http://studio.orvanto.app/my-studio/", .studio = false},      // plain http is another origin
+      {.url = "https://studio.orvanto.app:8443/", .studio = false},          // another port
+      {.url = "https://www.studio.orvanto.app/", .studio = false},           // a subdomain
+      {.url = "https://studio.orvanto.app.evil.example/", .studio = false},  // the host as a prefix
+      {.url = "https://evil.example/my-studio/", .studio = false},           // another host, same path
+      {.url = "about:blank", .studio = false},                               // no authority
+      {.url = "data:text/html,<p>studio.orvanto.app", .studio = false},      // opaque
+      {.url = "", .studio = false},                                          // no page loaded yet
+      {.url = "studio.orvanto.app", .studio = false},                        // no URL at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(is_studio_origin(c.url, STUDIO), c.studio);
+  }
+}
+
+TEST(StudioOrigin, HonoursTheStudioPort) {
+  // Test builds serve the studio on a port of their own: the page must carry exactly that port.
+  EXPECT_TRUE(is_studio_origin("https://localhost:4431/x", "https://localhost:4431/my-studio/"));
+  EXPECT_FALSE(is_studio_origin("https://localhost/x", "https://localhost:4431/my-studio/"));
+  EXPECT_FALSE(is_studio_origin("https://localhost:4432/x", "https://localhost:4431/my-studio/"));
+}
+
+struct DecideCase {
+  PermissionKind kind;
+  std::string_view url;
+  PermissionAnswer answer;
+};
+
+TEST(DecidePermission, GrantsTheStudioItsThreeKindsAndNothingElse) {
+  using enum PermissionKind;
+  constexpr auto GRANT = PermissionAnswer::Grant;
+  constexpr auto DENY = PermissionAnswer::Deny;
+  constexpr DecideCase cases[] = {
+      {.kind = PointerLock, .url = STUDIO, .answer = GRANT},
+      {.kind = Notifications, .url = STUDIO, .answer = GRANT},
+      {.kind = ClipboardRead, .url = STUDIO, .answer = GRANT},
+      {.kind = Other, .url = STUDIO, .answer = DENY},  // location, camera and the rest: never
+      {.kind = PointerLock, .url = "https://evil.example/", .answer = DENY},
+      {.kind = Notifications, .url = "https://evil.example/", .answer = DENY},
+      {.kind = ClipboardRead, .url = "https://evil.example/", .answer = DENY},
+      {.kind = ClipboardRead, .url = "http://studio.orvanto.app/", .answer = DENY},  // not the studio origin
+      {.kind = PointerLock, .url = "", .answer = DENY},                              // nothing loaded
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.url << " kind " << static_cast<int>(c.kind));
+    EXPECT_EQ(decide_permission(c.kind, c.url, STUDIO), c.answer);
+  }
+}
+
+}  // namespace
+}  // namespace orvanto::shell
