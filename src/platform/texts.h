@@ -41,4 +41,7 @@ inline constexpr std::string_view LOG_RELOADING = "перезагружаю ст
 inline constexpr std::string_view LOG_GIVING_UP = "показываю экран ошибки";
 inline constexpr std::string_view LOG_UNRESPONSIVE = "страница студии не отвечает";
 
+// The one action of a studio notification: a click on it opens the studio window.
+inline constexpr std::string_view NOTIFICATION_OPEN = "Открыть студию";
+
 }  // namespace orvanto::platform::texts

@@ -35,11 +35,6 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
   refuse(download);
 }
 
-gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  webkit_permission_request_deny(request);
-  return TRUE;
-}
-
 bool starts_download(WebKitContextMenuAction action) {
   switch (action) {
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
@@ -73,10 +68,6 @@ void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir) {
 
 void refuse_downloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
-}
-
-void refuse_permission_requests(WebKitWebView* view) {
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
 }
 
 void leave_out_download_menu_items(WebKitWebView* view) {

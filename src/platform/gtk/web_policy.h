@@ -3,7 +3,7 @@
 #include <webkit2/webkit2.h>
 
 // What the window's web engine keeps and what it refuses, beyond the navigation policy: cookies kept on disk,
-// downloads and permission requests refused, the context menu without its download items, and the support
+// downloads refused, the context menu without its download items, and the support
 // switch that turns the web inspector on.
 namespace orvanto::platform::gtk {
 
@@ -14,10 +14,6 @@ void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir);
 // Cancels every download that a page or the context menu starts, before a file is created, and says so on
 // standard error: the studio saves its reports through the export commands, nothing lands silently.
 void refuse_downloads(WebKitWebContext* context);
-
-// Refuses every permission request of the view's pages (location, camera and microphone, notifications and
-// the rest) at once, without asking the user.
-void refuse_permission_requests(WebKitWebView* view);
 
 // Leaves the items that would start a download ("Download Linked File", "Save Image As" and their kin) out of
 // the view's context menu.

@@ -18,7 +18,9 @@
 
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/keys.h"
+#include "platform/gtk/notifications.h"
 #include "platform/gtk/page_keeper.h"
+#include "platform/gtk/permissions.h"
 #include "platform/gtk/renderer.h"
 #include "platform/gtk/web_policy.h"
 #include "platform/gtk/window_fit.h"
@@ -134,7 +136,9 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   } else if (m_builder.definition.devtools) {
     webkit_settings_set_enable_developer_extras(settings, *m_builder.definition.devtools);
   }
-  refuse_permission_requests(m_web_view);
+  m_permissions = std::make_unique<PermissionGate>(m_web_view, m_content, m_builder.definition.start_url);
+  m_notifications = std::make_unique<DesktopNotifications>(m_web_view, m_builder.definition.start_url,
+                                                           [this](const std::string& token) { bring_to_front(token); });
   leave_out_download_menu_items(m_web_view);
 
   g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -158,6 +162,8 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
 }
 
 ShellWindow::~ShellWindow() {
+  m_notifications.reset();
+  m_permissions.reset();
   if (m_content != nullptr) {
     g_signal_handlers_disconnect_by_data(m_content, this);
     g_object_unref(m_content);
@@ -357,6 +363,13 @@ Status ShellWindow::focus() {
   std::string token = m_take_activation_token ? m_take_activation_token() : std::string();
   present_with_token(m_window, token);
   return {};
+}
+
+void ShellWindow::bring_to_front(const std::string& token) {
+  if (m_window == nullptr) return;
+  gtk_window_deiconify(m_window);
+  m_iconified = false;
+  present_with_token(m_window, token);
 }
 
 Result<std::string> ShellWindow::title() const {

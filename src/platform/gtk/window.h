@@ -15,7 +15,9 @@
 
 namespace orvanto::platform::gtk {
 
+class DesktopNotifications;
 class PageKeeper;
+class PermissionGate;
 class WindowMemory;
 
 // Answers one bridge call that arrived from a document of this window.
@@ -40,6 +42,10 @@ class ShellWindow final : public Window {
   Status focus() override;
   Result<std::string> title() const override;
   Status set_title(std::string_view title) override;
+
+  // Restores the window and brings it to the front with the activation `token` of a desktop service that the
+  // user clicked (a notification), or with the display's current time when the token is empty.
+  void bring_to_front(const std::string& token);
 
   GtkWindow* gtk_window() const { return m_window; }
   WebKitWebView* web_view() const { return m_web_view; }
@@ -68,6 +74,8 @@ class ShellWindow final : public Window {
   bool m_iconified = false;
   std::unique_ptr<PageKeeper> m_keeper;
   std::unique_ptr<WindowMemory> m_memory;
+  std::unique_ptr<PermissionGate> m_permissions;
+  std::unique_ptr<DesktopNotifications> m_notifications;
 };
 
 }  // namespace orvanto::platform::gtk

@@ -1,0 +1,339 @@
+"""What the studio page may do beyond showing itself, end to end with real input: lock the pointer, notify
+through the desktop's notification service, read the clipboard from a click and have its text fields
+spell-checked. Documents of any other origin keep every refusal."""
+
+import json
+import os
+import subprocess
+import threading
+import unittest
+from html import escape
+
+from harness import StudioTestCase, html, wait_until, x11_only
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The stand-in notification service needs GLib's bindings, which Debian installs for its own Python only.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+# A full-window stage that asks for pointer lock when clicked, as the 3D office does for mouse-look, and reports
+# what the engine answered.
+POINTER_PAGE = html("""
+<style>html, body { margin: 0; height: 100%; } #stage { width: 100%; height: 100%; background: #2a3a4a; }</style>
+<div id="stage"></div>
+<script>
+const stage = document.getElementById('stage');
+document.addEventListener('pointerlockchange',
+    () => report({locked: document.pointerLockElement ? document.pointerLockElement.id : null}));
+document.addEventListener('pointerlockerror', () => report({error: 'pointerlockerror'}));
+stage.addEventListener('click', () => {
+  try {
+    const asked = stage.requestPointerLock();
+    if (asked && asked.catch) asked.catch((e) => report({error: e.name + ': ' + e.message}));
+  } catch (e) {
+    report({error: e.name + ': ' + e.message});
+  }
+});
+report({loaded: true});
+</script>
+""")
+
+# The same stage in a sandboxed frame (an opaque origin) to which the studio page did not hand pointer lock.
+FRAMED_POINTER_PAGE = html("""
+<style>html, body { margin: 0; height: 100%; } iframe { border: 0; width: 100%; height: 100%; }</style>
+<iframe sandbox="allow-scripts" srcdoc="SRCDOC"></iframe>
+<script>
+window.addEventListener('message', (event) => report(event.data));
+report({loaded: true});
+</script>
+""")
+FRAME_STAGE = """
+<style>html, body { margin: 0; height: 100%; } #stage { width: 100%; height: 100%; background: #4a3a2a; }</style>
+<div id="stage"></div>
+<script>
+const tell = (value) => parent.postMessage(value, '*');
+const stage = document.getElementById('stage');
+document.addEventListener('pointerlockchange',
+    () => tell({locked: document.pointerLockElement ? document.pointerLockElement.id : null}));
+document.addEventListener('pointerlockerror', () => tell({error: 'pointerlockerror'}));
+stage.addEventListener('click', () => {
+  try {
+    const asked = stage.requestPointerLock();
+    if (asked && asked.catch) asked.catch((e) => tell({error: e.name + ': ' + e.message}));
+  } catch (e) {
+    tell({error: e.name + ': ' + e.message});
+  }
+});
+tell({frame: true});
+</script>
+"""
+
+
+class WindowTestCase(StudioTestCase):
+    window_manager = True
+
+    def window(self):
+        ids = wait_until(lambda: self.display.run("xdotool", "search", "--name", "^Orvanto Studio$",
+                                                  check=False).split())
+        self.assertEqual(len(ids), 1, ids)
+        return ids[0]
+
+    def wait_report(self, predicate, timeout=20):
+        found = wait_until(lambda: [r for r in self.studio.reports if predicate(r)], timeout=timeout)
+        self.assertTrue(found, self.studio.reports)
+        return found[0]
+
+    def click(self, window, x=400, y=300, button=1):
+        self.display.run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", str(button))
+
+    def key(self, *keys):
+        self.display.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def start(self, page):
+        self.studio.page("/my-studio/", page)
+        program = self.launch()
+        self.wait_report(lambda r: r.get("loaded"))
+        window = self.window()
+        return program, window
+
+
+@x11_only
+class PointerLock(WindowTestCase):
+    def test_a_click_locks_the_pointer_and_esc_releases_it(self):
+        self.start(POINTER_PAGE)
+        window = self.window()
+        self.click(window)
+        answer = self.wait_report(lambda r: "locked" in r or "error" in r)
+        self.assertEqual(answer, {"locked": "stage"})
+        self.key("Escape")
+        self.wait_report(lambda r: r.get("locked", "") is None)
+
+    def test_a_frame_without_the_pages_leave_is_refused(self):
+        # The engine tells which view asks, not which frame: the grant is the studio page's, and a frame has it
+        # only where the page hands it on (sandbox "allow-pointer-lock"), as in a browser.
+        self.start(FRAMED_POINTER_PAGE.replace("SRCDOC", escape(FRAME_STAGE, quote=True)))
+        self.wait_report(lambda r: r.get("frame"))
+        self.click(self.window())
+        answer = self.wait_report(lambda r: "locked" in r or "error" in r)
+        self.assertIn("error", answer)
+
+
+# The studio page notifies on a click: what the engine answers when asked, and what the page sees of its
+# notification. A sandboxed frame (an opaque origin) asks too, and tells the page what it was answered.
+NOTIFY_PAGE = html("""
+<style>html, body { margin: 0; height: 100%; background: #2a3a4a; }
+iframe { position: fixed; right: 0; bottom: 0; width: 10px; height: 10px; border: 0; }</style>
+<iframe sandbox="allow-scripts" srcdoc="SRCDOC"></iframe>
+<script>
+window.addEventListener('message', (event) => report(event.data));
+document.addEventListener('click', async () => {
+  const answer = await Notification.requestPermission();
+  const note = new Notification('Отчёт готов', {body: 'Агент <Нина> & команда', tag: 'report'});
+  note.onshow = () => report({shown: true});
+  note.onclick = () => report({clicked: true});
+  note.onerror = () => report({error: true});
+  report({asked: answer});
+}, {once: true});
+report({loaded: true, permission: Notification.permission});
+</script>
+""")
+FRAME_NOTIFY = """
+<script>
+Notification.requestPermission().then(
+    (answer) => parent.postMessage({frame: answer, permission: Notification.permission}, '*'),
+    (error) => parent.postMessage({frame: error.name}, '*'));
+</script>
+"""
+
+
+class SessionBus:
+    """A private D-Bus session bus with the stand-in notification service on it."""
+
+    def __init__(self):
+        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                       start_new_session=True)
+        self.address = self.daemon.stdout.readline().strip()
+        self.service = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "notification_service.py")],
+                                        env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.address},
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                        start_new_session=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        if not wait_until(lambda: {"ready": True} in self.lines, timeout=20):
+            self.stop()
+            raise RuntimeError("the stand-in notification service did not start")
+
+    def read(self):
+        for line in self.service.stdout:
+            self.lines.append(json.loads(line))
+
+    def notified(self):
+        return [line["notify"] for line in self.lines if "notify" in line]
+
+    def click(self, number, token="-"):
+        self.service.stdin.write(f"click {number} {token}\n")
+        self.service.stdin.flush()
+
+    def stop(self):
+        for process in (self.service, self.daemon):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+@x11_only
+class Notifications(WindowTestCase):
+    def setUp(self):
+        super().setUp()
+        self.bus = SessionBus()
+        self.addCleanup(self.bus.stop)
+
+    def launch(self, arguments=(), env=None, display=True, binary=None):
+        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, **(env or {})}
+        return super().launch(arguments, env, display) if binary is None else super().launch(arguments, env,
+                                                                                                display, binary)
+
+    def active_window(self):
+        return self.display.run("xdotool", "getactivewindow", check=False).strip()
+
+    def test_the_studio_notifies_and_a_click_brings_the_window_to_the_front(self):
+        _, window = self.start(NOTIFY_PAGE.replace("SRCDOC", escape(FRAME_NOTIFY, quote=True)))
+        # Granted from the start, as to an installed web app: the page need not ask.
+        self.assertEqual(self.wait_report(lambda r: r.get("loaded")), {"loaded": True, "permission": "granted"})
+        self.click(window)
+        self.wait_report(lambda r: r.get("shown"))
+        self.assertEqual([r["asked"] for r in self.studio.reports if "asked" in r], ["granted"])
+        notified = wait_until(self.bus.notified)
+        self.assertEqual(len(notified), 1, notified)
+        number, app, title, body, actions, hints = notified[0]
+        self.assertEqual((app, title), ("Orvanto Studio", "Отчёт готов"))
+        # The service reads markup: the page's text arrives escaped, as the page wrote it on screen.
+        self.assertEqual(body, "Агент &lt;Нина&gt; &amp; команда")
+        self.assertEqual(actions[0], "default")
+        self.assertIn("orvanto-studio", hints["desktop-entry"])
+
+        # Another application's window covers the studio and has the focus.
+        other = subprocess.Popen(["xmessage", "-geometry", "1920x1080+0+0", "-title", "other application", "front"],
+                                 env={**os.environ, "DISPLAY": self.display.name}, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (other.kill(), other.wait(10)))
+        covering = wait_until(lambda: self.display.run("xdotool", "search", "--name", "^other application$",
+                                                       check=False).split())
+        self.assertTrue(wait_until(lambda: self.active_window() in covering), "the other window has the focus")
+
+        self.bus.click(number)
+        self.wait_report(lambda r: r.get("clicked"))
+        self.assertTrue(wait_until(lambda: self.active_window() == window),
+                        f"active {self.active_window()}, studio {window}")
+
+        # The frame of another origin was refused, and nothing of it reached the service.
+        frame = self.wait_report(lambda r: "frame" in r)
+        self.assertEqual(frame["frame"], "denied", frame)
+        self.assertNotEqual(frame["permission"], "granted", frame)
+        self.assertEqual(len(self.bus.notified()), 1, self.bus.notified())
+
+
+# A button over the whole window that reads the clipboard when clicked; the same in a sandboxed frame.
+CLIPBOARD_PAGE = html("""
+<style>html, body { margin: 0; height: 100%; } button, iframe { width: 100%; height: 50%; border: 0; }</style>
+<button id="paste">paste</button>
+<iframe sandbox="allow-scripts" srcdoc="SRCDOC"></iframe>
+<script>
+window.addEventListener('message', (event) => report(event.data));
+document.getElementById('paste').addEventListener('click', () => navigator.clipboard.readText().then(
+    (text) => report({text}), (error) => report({error: error.name})));
+report({loaded: true});
+</script>
+""")
+FRAME_CLIPBOARD = """
+<style>html, body { margin: 0; height: 100%; } button { width: 100%; height: 100%; }</style>
+<button id="paste">paste in the frame</button>
+<script>
+document.getElementById('paste').addEventListener('click', () => navigator.clipboard.readText().then(
+    (text) => parent.postMessage({frameText: text}, '*'), (error) => parent.postMessage({frameError: error.name}, '*')));
+</script>
+"""
+
+
+@x11_only
+class Clipboard(WindowTestCase):
+    def put_on_clipboard(self, text):
+        # In the foreground, so that the test can end it: it owns the selection until then.
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-target", "text/plain;charset=utf-8"], stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 env={**os.environ, "DISPLAY": self.display.name})
+        owner.stdin.write(text.encode("utf-8"))
+        owner.stdin.close()
+        self.addCleanup(lambda: (owner.kill(), owner.wait(10)))
+        self.assertTrue(wait_until(lambda: self.display.run("xclip", "-o", "-selection", "clipboard",
+                                                            check=False) == text))
+
+    def test_a_click_on_the_studio_page_reads_the_clipboard_and_a_frame_cannot(self):
+        _, window = self.start(CLIPBOARD_PAGE.replace("SRCDOC", escape(FRAME_CLIPBOARD, quote=True)))
+        self.put_on_clipboard("агент-7 отчёт №12")
+        self.click(window, 400, 100)
+        self.assertEqual(self.wait_report(lambda r: "text" in r or "error" in r), {"text": "агент-7 отчёт №12"})
+        geometry = self.display.run("xdotool", "getwindowgeometry", window)
+        height = int(geometry.split("Geometry: ")[1].split("x")[1])
+        self.click(window, 400, height * 3 // 4)
+        answer = self.wait_report(lambda r: "frameText" in r or "frameError" in r)
+        self.assertIn("frameError", answer)
+
+
+# A text field that reports its value whenever it changes.
+SPELLING_PAGE = html("""
+<style>html, body { margin: 0; } textarea { width: 600px; height: 200px; font: 32px sans-serif; }</style>
+<textarea id="field" spellcheck="true" autofocus></textarea>
+<script>
+const field = document.getElementById('field');
+field.addEventListener('input', () => report({value: field.value}));
+report({loaded: true});
+</script>
+""")
+
+
+def edit_distance(a, b):
+    """The Levenshtein distance of two words."""
+    row = list(range(len(b) + 1))
+    for i, letter in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, other in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (letter != other))
+    return row[-1]
+
+
+@x11_only
+class Spelling(WindowTestCase):
+    def test_the_context_menu_offers_a_suggestion_that_replaces_the_misspelt_word(self):
+        _, window = self.start(SPELLING_PAGE)
+        self.click(window, 100, 40)
+        self.display.run("xdotool", "type", "--delay", "30", "speling")
+        self.wait_report(lambda r: r.get("value") == "speling")
+        # A right click on the word opens the context menu; its first item is the dictionary's first suggestion.
+        # The menu takes a moment to appear after the click: the keys are sent again until one lands.
+        for _ in range(3):
+            self.click(window, 40, 30, button=3)
+            if wait_until(lambda: self.changed_value("speling"), timeout=1):
+                break
+            self.key("Down", "Return")
+            if wait_until(lambda: self.changed_value("speling"), timeout=3):
+                break
+            self.key("Escape")
+        corrected = self.changed_value("speling")
+        self.assertTrue(corrected, self.studio.reports)
+        # A suggestion replaced the word: a word of letters a letter or two away from it ("spelling", "spieling").
+        # Nothing else in the menu would do that: without spell checking its first item is "Undo" or "Paste".
+        self.assertRegex(corrected, "^[a-z]+$")
+        self.assertLessEqual(edit_distance(corrected, "speling"), 2, corrected)
+
+    def changed_value(self, typed):
+        values = [r["value"] for r in self.studio.reports if "value" in r]
+        return values[-1] if values and values[-1] != typed and typed in values else None
+
+
+if __name__ == "__main__":
+    unittest.main()
