@@ -311,16 +311,20 @@ class Spelling(WindowTestCase):
     def test_the_context_menu_offers_a_suggestion_that_replaces_the_misspelt_word(self):
         _, window = self.start(SPELLING_PAGE)
         self.click(window, 100, 40)
-        self.display.run("xdotool", "type", "--delay", "30", "speling")
-        self.wait_report(lambda r: r.get("value") == "speling")
-        # A right click on the word opens the context menu; its first item is the dictionary's first suggestion.
-        # The menu takes a moment to appear after the click: the keys are sent again until one lands.
-        for _ in range(3):
+        # Spell checking comes on just after the page has loaded, and marks only words typed from then on: the
+        # word is typed again until its context menu offers a suggestion. The menu takes a moment to appear after
+        # the click, and its first item is the dictionary's first suggestion.
+        for _ in range(5):
+            self.key("ctrl+a")
+            self.display.run("xdotool", "type", "--delay", "30", "speling")
+            self.wait_report(lambda r: r.get("value") == "speling")
+            with self.studio.lock:
+                self.studio.reports.clear()
             self.click(window, 40, 30, button=3)
             if wait_until(lambda: self.changed_value("speling"), timeout=1):
                 break
             self.key("Down", "Return")
-            if wait_until(lambda: self.changed_value("speling"), timeout=3):
+            if wait_until(lambda: self.changed_value("speling"), timeout=2):
                 break
             self.key("Escape")
         corrected = self.changed_value("speling")
@@ -331,8 +335,9 @@ class Spelling(WindowTestCase):
         self.assertLessEqual(edit_distance(corrected, "speling"), 2, corrected)
 
     def changed_value(self, typed):
+        """The field's latest value when it is neither the typed word nor a part of it (an undo), or None."""
         values = [r["value"] for r in self.studio.reports if "value" in r]
-        return values[-1] if values and values[-1] != typed and typed in values else None
+        return values[-1] if values and not typed.startswith(values[-1]) else None
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@
 #include "platform/gtk/local_scheme.h"
 #include "platform/gtk/notifications.h"
 #include "platform/gtk/opener.h"
-#include "platform/gtk/spelling.h"
 #include "platform/gtk/web_policy.h"
 #include "platform/gtk/window.h"
 #include "platform/log.h"
@@ -38,7 +37,6 @@ void ShellApp::init_web_context() {
   m_context = webkit_web_context_new_with_website_data_manager(data);
   refuse_downloads(m_context);
   allow_studio_notifications(m_context, manifest::studio_page_url());
-  check_spelling(m_context);
   if (m_manifest.assets != nullptr) register_local_scheme(m_context, *m_manifest.assets);
 #if ORVANTO_HAS_TRUSTED_CERT
   // A development or test studio's own certificate, accepted for the studio host only. Every other certificate

@@ -5,9 +5,11 @@
 // Spell checking in the pages' text fields (shell/spelling.h chooses the languages).
 namespace orvanto::platform::gtk {
 
-// Turns the engine's spell checking on for the languages of the user's locale, Russian and English, as far as
-// dictionaries for them are installed; when none is, spell checking stays off. The context menu of a misspelt
-// word then offers the dictionaries' suggestions.
-void check_spelling(WebKitWebContext* context);
+// Turns the engine's spell checking on, once the view's first page has loaded, for the languages of the user's
+// locale, Russian and English, as far as dictionaries for them are installed; when none is, spell checking stays
+// off. The context menu of a misspelt word then offers the dictionaries' suggestions. Loading a dictionary takes
+// the engine a few hundred milliseconds on the main thread, which would hold up the studio's first paint;
+// after the load it is paid once, and the dictionaries are looked up on a worker thread.
+void check_spelling_after_first_load(WebKitWebView* view);
 
 }  // namespace orvanto::platform::gtk

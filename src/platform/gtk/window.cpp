@@ -22,6 +22,7 @@
 #include "platform/gtk/page_keeper.h"
 #include "platform/gtk/permissions.h"
 #include "platform/gtk/renderer.h"
+#include "platform/gtk/spelling.h"
 #include "platform/gtk/web_policy.h"
 #include "platform/gtk/window_fit.h"
 #include "platform/gtk/window_memory.h"
@@ -139,6 +140,7 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   m_permissions = std::make_unique<PermissionGate>(m_web_view, m_content, m_builder.definition.start_url);
   m_notifications = std::make_unique<DesktopNotifications>(m_web_view, m_builder.definition.start_url,
                                                            [this](const std::string& token) { bring_to_front(token); });
+  check_spelling_after_first_load(m_web_view);
   leave_out_download_menu_items(m_web_view);
 
   g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
