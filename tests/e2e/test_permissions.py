@@ -37,10 +37,11 @@ report({loaded: true});
 </script>
 """)
 
-# The same stage in a sandboxed frame (an opaque origin) to which the studio page did not hand pointer lock.
+# The same stage in a sandboxed frame, an opaque origin: another origin inside the studio page, even though the
+# page's sandbox lets it ask for pointer lock.
 FRAMED_POINTER_PAGE = html("""
 <style>html, body { margin: 0; height: 100%; } iframe { border: 0; width: 100%; height: 100%; }</style>
-<iframe sandbox="allow-scripts" srcdoc="SRCDOC"></iframe>
+<iframe sandbox="allow-scripts allow-pointer-lock" srcdoc="SRCDOC"></iframe>
 <script>
 window.addEventListener('message', (event) => report(event.data));
 report({loaded: true});
@@ -107,9 +108,7 @@ class PointerLock(WindowTestCase):
         self.key("Escape")
         self.wait_report(lambda r: r.get("locked", "") is None)
 
-    def test_a_frame_without_the_pages_leave_is_refused(self):
-        # The engine tells which view asks, not which frame: the grant is the studio page's, and a frame has it
-        # only where the page hands it on (sandbox "allow-pointer-lock"), as in a browser.
+    def test_a_frame_of_another_origin_is_refused(self):
         self.start(FRAMED_POINTER_PAGE.replace("SRCDOC", escape(FRAME_STAGE, quote=True)))
         self.wait_report(lambda r: r.get("frame"))
         self.click(self.window())
