@@ -12,17 +12,18 @@ using shell::PermissionAnswer;
 using shell::PermissionKind;
 
 constexpr const char* WORLD = "orvanto-frames";
-constexpr const char* HANDLER = "orvantoFocusedFrame";
+constexpr const char* HANDLER = "orvantoPressedFrame";
 
 // Runs in every frame, beside the page's scripts but out of their reach. Reports the frame's origin ("null" for
-// an opaque one) when the frame gets the focus (keys go to it from then on) or a press of a pointer button,
-// before the page's own handlers of that press run: the report reaches the shell before any request that the
-// press lets the page make. A handful of messages per click, none per frame of the 3D view.
-constexpr const char* FOCUS_SCRIPT = R"js((() => {
-  const handler = window.webkit.messageHandlers.orvantoFocusedFrame;
-  const tell = () => handler.postMessage(String(self.origin));
-  window.addEventListener('focus', tell, true);
+// an opaque one) at each press of a pointer button or a key that the user made (a page cannot make a trusted
+// event; a focus event it can, through focus()), before the page's own handlers of that press run: the report
+// reaches the shell before any request that the press lets the frame make. A short message per press, none
+// per frame of the 3D view.
+constexpr const char* PRESS_SCRIPT = R"js((() => {
+  const handler = window.webkit.messageHandlers.orvantoPressedFrame;
+  const tell = (event) => { if (event.isTrusted && !event.repeat) handler.postMessage(String(self.origin)); };
   window.addEventListener('pointerdown', tell, true);
+  window.addEventListener('keydown', tell, true);
 })();)js";
 
 PermissionKind kind_of(WebKitPermissionRequest* request) {
@@ -39,12 +40,12 @@ PermissionGate::PermissionGate(WebKitWebView* view, WebKitUserContentManager* co
       m_content(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
       m_studio_url(std::move(studio_url)) {
   g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new_for_world(FOCUS_SCRIPT, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      webkit_user_script_new_for_world(PRESS_SCRIPT, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
   webkit_user_content_manager_add_script(m_content, script);
   webkit_user_content_manager_register_script_message_handler_in_world(m_content, HANDLER, WORLD);
   std::string signal = std::string("script-message-received::") + HANDLER;
-  g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_frame_focused), this);
+  g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_frame_pressed), this);
   g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
 }
 
@@ -55,12 +56,12 @@ PermissionGate::~PermissionGate() {
   g_object_unref(m_view);
 }
 
-void PermissionGate::on_frame_focused(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+void PermissionGate::on_frame_pressed(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* self = static_cast<PermissionGate*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   g_autofree char* origin = jsc_value_to_string(value);
-  self->m_focused_origin = origin != nullptr ? origin : "";
+  self->m_pressed_origin = origin != nullptr ? origin : "";
 }
 
 gboolean PermissionGate::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
@@ -69,7 +70,7 @@ gboolean PermissionGate::on_permission_request(WebKitWebView* view, WebKitPermis
   try {
     const char* uri = webkit_web_view_get_uri(view);
     std::string asking =
-        self->m_focused_origin.empty() ? std::string(uri != nullptr ? uri : "") : self->m_focused_origin;
+        self->m_pressed_origin.empty() ? std::string(uri != nullptr ? uri : "") : self->m_pressed_origin;
     answer = shell::decide_permission(kind_of(request), asking, self->m_studio_url);
   } catch (...) {
     answer = PermissionAnswer::Deny;  // no exception crosses a GLib frame

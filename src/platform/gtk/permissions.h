@@ -9,9 +9,9 @@ namespace orvanto::platform::gtk {
 
 // Answers every permission request of a view's pages at once, without asking the user: pointer lock,
 // notifications and clipboard reading for the studio page (the origin of `studio_url`), nothing for any other
-// origin. The engine says which view asks, not which frame: a request is judged by the origin of the frame that
-// the user last clicked or focused (such requests need the user's gesture in the asking frame), the main frame
-// until then. A small script in every frame, in a script world of its own, reports that origin.
+// origin. The engine says which view asks, not which frame: a request is judged by the origin of the frame in
+// which the user last pressed a pointer button or a key (these requests need the user's gesture in the asking
+// frame), the main frame until then. A small script in every frame, in a script world of its own, reports it.
 class PermissionGate {
  public:
   PermissionGate(WebKitWebView* view, WebKitUserContentManager* content, std::string studio_url);
@@ -21,12 +21,12 @@ class PermissionGate {
 
  private:
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
-  static void on_frame_focused(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
+  static void on_frame_pressed(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
 
   WebKitWebView* m_view;  // both held, so that the handlers can be disconnected
   WebKitUserContentManager* m_content;
   std::string m_studio_url;
-  std::string m_focused_origin;  // empty: no frame reported yet
+  std::string m_pressed_origin;  // empty: no frame reported yet
 };
 
 }  // namespace orvanto::platform::gtk
