@@ -31,8 +31,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Every library the program links (GLib with GIO, which opens links and folders) must be a dependency, by its
 # Debian name.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for package in libgtk-3-0 libwebkit2gtk-4.1-0 libsimdjson14 libbrotli1 libicu72 libglib2.0-0; do
+for package in libgtk-3-0 libwebkit2gtk-4.1-0 libenchant-2-2 libsimdjson14 libbrotli1 libicu72 libglib2.0-0; do
   echo "$depends" | grep -qx "$package" || fail "Depends lacks $package: $(field Depends)"
+done
+# Spell checking finds nothing to check with unless a dictionary is installed.
+recommends=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+for package in hunspell-ru hunspell-en-us; do
+  echo "$recommends" | grep -qx "$package" || fail "Recommends lacks $package: $(field Recommends)"
 done
 
 dpkg-deb -x "$deb" "$stage/root"
