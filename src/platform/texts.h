@@ -37,6 +37,9 @@ inline constexpr std::string_view BAR_HUNG = "Страница студии не
 inline constexpr std::string_view BUTTON_RETRY = "Повторить";
 inline constexpr std::string_view BUTTON_RELOAD = "Перезагрузить";
 
+// The boot page's status line while the studio loads, which the window shows until the studio has painted.
+inline constexpr std::string_view OPENING_OFFICE = "Открываю офис…";
+
 inline constexpr std::string_view LOG_RELOADING = "перезагружаю страницу студии";
 inline constexpr std::string_view LOG_GIVING_UP = "показываю экран ошибки";
 inline constexpr std::string_view LOG_UNRESPONSIVE = "страница студии не отвечает";

@@ -150,6 +150,7 @@ class Studio:
     the path of every page request, so a test can tell which host the engine asked for. `headers` adds response
     headers to a page by path. While `resetting` is set, every connection is reset as soon as it is accepted, as
     a server that is down or restarting does; `resets` counts them. `connections` counts every connection.
+    A page that the test `hold`s is answered only once the test `release`s it, as a slow studio's is.
     """
 
     def __init__(self):
@@ -158,6 +159,7 @@ class Studio:
         self.requests = []
         self.visits = []
         self.headers = {}
+        self.held = {}
         self.resetting = False
         self.resets = 0
         self.connections = 0
@@ -193,6 +195,9 @@ class Studio:
                     studio.requests.append(self.path)
                     studio.visits.append((self.headers.get("Host", ""), self.path))
                     page = studio.pages.get(path)
+                    held = studio.held.get(path)
+                if held is not None:
+                    held.wait(60)
                 if page is None:
                     self.answer(404, "text/plain", b"not found")
                     return
@@ -235,6 +240,17 @@ class Studio:
         """Answers requests for `path` with a redirection to `location`."""
         self.page(path, location, REDIRECT)
 
+    def hold(self, path):
+        """Keeps the answers to requests for `path` waiting until `release(path)`."""
+        with self.lock:
+            self.held[path] = threading.Event()
+
+    def release(self, path):
+        with self.lock:
+            held = self.held.pop(path, None)
+        if held is not None:
+            held.set()
+
     def open_gate(self, name):
         """Lets a page that waits in `gate(name)` (GATE_JS) go on."""
         self.page(f"/gate/{name}", "open", "text/plain")
@@ -247,6 +263,9 @@ class Studio:
         with self.lock:
             self.pages.clear()
             self.headers.clear()
+            for held in self.held.values():
+                held.set()
+            self.held.clear()
             self.resetting = False
             self.resets = 0
             self.connections = 0

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/gtk/bridge_script.h"
+#include "platform/gtk/first_look.h"
 #include "platform/gtk/keys.h"
 #include "platform/gtk/notifications.h"
 #include "platform/gtk/page_keeper.h"
@@ -122,6 +123,7 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
       m_take_activation_token(std::move(take_activation_token)) {
   m_content = webkit_user_content_manager_new();
   add_scripts();
+  m_first_look = std::make_unique<FirstLook>(m_content);
   m_web_view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", m_content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(m_web_view);
@@ -150,6 +152,7 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   const WindowSize minimum = apply_definition();
   // The message bar of the page keeper sits above the web view.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  m_first_look->cover(m_window, m_web_view);
   m_keeper = std::make_unique<PageKeeper>(m_web_view, GTK_BOX(box), m_builder.definition.start_url);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(m_window), box);
@@ -164,6 +167,7 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
 }
 
 ShellWindow::~ShellWindow() {
+  m_first_look.reset();  // it uses the content manager
   m_notifications.reset();
   m_permissions.reset();
   if (m_content != nullptr) {

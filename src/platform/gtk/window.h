@@ -16,6 +16,7 @@
 namespace orvanto::platform::gtk {
 
 class DesktopNotifications;
+class FirstLook;
 class PageKeeper;
 class PermissionGate;
 class WindowMemory;
@@ -72,6 +73,7 @@ class ShellWindow final : public Window {
   WebKitWebView* m_web_view = nullptr;
   WebKitUserContentManager* m_content = nullptr;
   bool m_iconified = false;
+  std::unique_ptr<FirstLook> m_first_look;
   std::unique_ptr<PageKeeper> m_keeper;
   std::unique_ptr<WindowMemory> m_memory;
   std::unique_ptr<PermissionGate> m_permissions;
