@@ -130,6 +130,7 @@ document.addEventListener('click', async () => {
   note.onshow = () => report({shown: true});
   note.onclick = () => report({clicked: true});
   note.onerror = () => report({error: true});
+  note.onclose = () => report({closed: true});
   report({asked: answer});
 }, {once: true});
 report({loaded: true, permission: Notification.permission});
@@ -174,6 +175,11 @@ class SessionBus:
         self.service.stdin.write(f"click {number} {token}\n")
         self.service.stdin.flush()
 
+    def stop_service(self):
+        """Ends the stand-in service: the bus stays, with nobody to show notifications."""
+        self.service.terminate()
+        self.service.wait(5)
+
     def stop(self):
         for process in (self.service, self.daemon):
             process.terminate()
@@ -191,10 +197,8 @@ class Notifications(WindowTestCase):
         self.bus = SessionBus()
         self.addCleanup(self.bus.stop)
 
-    def launch(self, arguments=(), env=None, display=True, binary=None):
-        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, **(env or {})}
-        return super().launch(arguments, env, display) if binary is None else super().launch(arguments, env,
-                                                                                                display, binary)
+    def launch(self, arguments=(), env=None, **options):
+        return super().launch(arguments, {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, **(env or {})}, **options)
 
     def active_window(self):
         return self.display.run("xdotool", "getactivewindow", check=False).strip()
@@ -234,6 +238,15 @@ class Notifications(WindowTestCase):
         self.assertEqual(frame["frame"], "denied", frame)
         self.assertNotEqual(frame["permission"], "granted", frame)
         self.assertEqual(len(self.bus.notified()), 1, self.bus.notified())
+
+    def test_without_a_notification_service_the_page_sees_its_notification_close(self):
+        self.bus.stop_service()
+        program, window = self.start(NOTIFY_PAGE.replace("SRCDOC", ""))
+        self.click(window)
+        # The engine reports a notification shown as soon as the shell takes it; then it learns that it closed.
+        self.wait_report(lambda r: r.get("closed"))
+        self.assertTrue(wait_until(lambda: "a notification was not shown" in program.said()), program.said())
+        self.assertIsNone(program.process.poll())
 
 
 # A button over the whole window that reads the clipboard when clicked; the same in a sandboxed frame.
