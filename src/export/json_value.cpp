@@ -48,19 +48,24 @@ error_code malformed_atom(od::value& value) {
 error_code read_json_number(od::value& value, JsonNumber& number) {
   od::number read;
   if (value.get_number().get(read) == simdjson::SUCCESS) {
-    switch (read.get_number_type()) {
-      case od::number_type::signed_integer:
-        number.integer = read.get_int64();
-        return simdjson::SUCCESS;
-      case od::number_type::unsigned_integer:
-        number.natural = read.get_uint64();
-        return simdjson::SUCCESS;
-      case od::number_type::floating_point_number:
-        number.real = read.get_double();
-        return simdjson::SUCCESS;
+    // Not a switch: newer readers have a further kind, an integer beyond 64 bits, which is read below.
+    od::number_type type = read.get_number_type();
+    if (type == od::number_type::signed_integer) {
+      number.integer = read.get_int64();
+      return simdjson::SUCCESS;
+    }
+    if (type == od::number_type::unsigned_integer) {
+      number.natural = read.get_uint64();
+      return simdjson::SUCCESS;
+    }
+    if (type == od::number_type::floating_point_number) {
+      number.real = read.get_double();
+      return simdjson::SUCCESS;
     }
   }
-  // Integers beyond 64 bits are valid JSON; they read as doubles.
+  // An integer beyond 64 bits is valid JSON. Older readers refuse it as a number, newer ones give it a kind of its
+  // own; either way it reads as the nearest double, as in JSON readers without big numbers, and is described as
+  // that floating-point number ("floating point 1e+20"), which no argument accepts.
   return value.get_double().get(number.real);
 }
 

@@ -50,9 +50,22 @@ TEST(PieceArgs, ReportsTheFirstBadKeyInReadingOrder) {
        "invalid args `bytes` for command `write_report_piece`: invalid type: floating point 100.0, expected u8"},
       {R"({"id":"a","file":"f","bytes":["1"],"first":true})",
        "invalid args `bytes` for command `write_report_piece`: invalid type: string \"1\", expected u8"},
+      // Integers beyond 64 bits, on both sides, read as the nearest double.
       {R"({"id":"a","file":"f","bytes":[99999999999999999999],"first":true})",
        "invalid args `bytes` for command `write_report_piece`: "
        "invalid type: floating point 1e+20, expected u8"},
+      {R"({"id":"a","file":"f","bytes":[18446744073709551615],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: "
+       "invalid value: integer 18446744073709551615, expected u8"},  // the largest that is still an integer
+      {R"({"id":"a","file":"f","bytes":[18446744073709551616],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: "
+       "invalid type: floating point 18446744073709551616.0, expected u8"},
+      {R"({"id":"a","file":"f","bytes":[-9223372036854775809],"first":true})",
+       "invalid args `bytes` for command `write_report_piece`: "
+       "invalid type: floating point -9223372036854775808.0, expected u8"},
+      {R"({"id":"a","file":"f","bytes":[],"first":18446744073709551616})",
+       "invalid args `first` for command `write_report_piece`: "
+       "invalid type: floating point 18446744073709551616.0, expected a boolean"},
       // The first bad element counts; later ones are only read.
       {R"({"id":"a","file":"f","bytes":[true,300,[1]],"first":true})",
        "invalid args `bytes` for command `write_report_piece`: invalid type: boolean true, expected u8"},
