@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package in a configured build dir and checks its control fields and files:
 #
-#   check_package.sh BUILD_DIR VERSION
+#   check_package.sh BUILD_DIR VERSION        (the package's version: 0.1.4+deb12)
 #
 # Installing it is left to a person: it changes the machine (apt-get install ./orvanto-studio_*.deb).
 set -eu
@@ -27,12 +27,19 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# On a numbered Debian release the version names it, so that a user can tell which package is theirs.
+release=$(. /etc/os-release && [ "${ID:-}" = debian ] && [ -n "${VERSION_ID:-}" ] && echo "deb$VERSION_ID" || true)
+if [ -n "$release" ] && [ "${version%+"$release"}" = "$version" ]; then
+  fail "Version $version does not name the release $release"
+fi
 
 # Every library the program links (GLib with GIO, which opens links and folders) must be a dependency, by its
-# Debian name.
+# Debian name on the release the package is built on: ICU and simdjson carry their library version in the name,
+# and since Debian 13 the libraries that moved to a 64-bit time_t carry the suffix t64.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for package in libgtk-3-0 libwebkit2gtk-4.1-0 libenchant-2-2 libsimdjson14 libbrotli1 libicu72 libglib2.0-0; do
-  echo "$depends" | grep -qx "$package" || fail "Depends lacks $package: $(field Depends)"
+for package in 'libgtk-3-0(t64)?' 'libwebkit2gtk-4\.1-0(t64)?' 'libenchant-2-2' 'libsimdjson[0-9]+' 'libbrotli1' \
+  'libicu[0-9]+' 'libglib2\.0-0(t64)?'; do
+  echo "$depends" | grep -Eqx "$package" || fail "Depends lacks $package: $(field Depends)"
 done
 # Spell checking finds nothing to check with unless a dictionary is installed.
 recommends=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//')

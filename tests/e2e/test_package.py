@@ -21,7 +21,8 @@ class Package(StudioTestCase):
     def test_the_installed_program_starts_against_the_studio(self):
         build = CONFIG["build_dir"]
         subprocess.run(["cpack", "-G", "DEB"], cwd=build, check=True, capture_output=True, timeout=300)
-        packages = glob.glob(os.path.join(build, "orvanto-studio_0.1.4_*.deb"))
+        # The version names the release that the package is for: 0.1.4+deb12, 0.1.4+deb13.
+        packages = glob.glob(os.path.join(build, "orvanto-studio_0.1.4+*_*.deb"))
         self.assertEqual(len(packages), 1, packages)
         install = subprocess.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", packages[0]],
                                  capture_output=True, text=True, timeout=600,
