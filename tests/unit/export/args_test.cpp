@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <simdjson.h>
 
 #include <random>
 
@@ -102,41 +103,45 @@ TEST(PieceArgs, ReportsTheFirstBadKeyInReadingOrder) {
   }
 }
 
+// Text that is no valid JSON is refused for the first key, with the JSON reader's text for the kind of fault it is
+// (the kind is what the program decides; the reader's wording differs between its versions).
 TEST(PieceArgs, InvalidJsonNamesTheFirstKey) {
-  constexpr std::string_view EMPTY = "Empty: no JSON found";
-  constexpr std::string_view STRUCTURE =
-      "The JSON document has an improper structure: missing or superfluous commas, braces, missing keys, etc.";
-  constexpr std::string_view TRAILING = "Unexpected trailing content in the JSON input.";
+  using simdjson::EMPTY;
+  using simdjson::N_ATOM_ERROR;
+  using simdjson::NUMBER_ERROR;
+  using simdjson::T_ATOM_ERROR;
+  using simdjson::TAPE_ERROR;
+  using simdjson::TRAILING_CONTENT;
+  using simdjson::UTF8_ERROR;
   struct Case {
     std::string_view json;
-    std::string_view reason;
+    simdjson::error_code fault;
   };
   const Case cases[] = {
-      {"", EMPTY},                                                                               // no text
-      {" \n", EMPTY},                                                                            // white space only
-      {R"({"id":"a")", STRUCTURE},                                                               // unterminated object
-      {R"({"id":"a","file":"f","bytes":[1 2],"first":true})", STRUCTURE},                        // missing comma
-      {R"({"id":"a","file":"f","bytes":[1,],"first":true})", STRUCTURE},                         // trailing comma
-      {R"({"id":"a","file":"f","bytes":[01],"first":true})", "Problem while parsing a number"},  // leading zero
-      {R"({"id":"a","file":"f","bytes":[],"first":tru})",
-       "Problem while parsing an atom starting with the letter 't'"},  // misspelt atom
-      {R"({"id":"a","file":"f","bytes":[],"first":true,"x":nul})",
-       "Problem while parsing an atom starting with the letter 'n'"},                // even in an ignored key
-      {R"({"id":"a","file":"f","bytes":[300],"first":true,"x":[1 2]})", STRUCTURE},  // even after a type error
-      {R"({"id":"a","file":"f","bytes":[],"first":true} {})", STRUCTURE},            // a second document
-      {R"({"id":"a","file":"f","bytes":[1,2],"first":true} x)", STRUCTURE},          // trailing content
-      {"{\"id\":\"a\xff\",\"file\":\"f\",\"bytes\":[],\"first\":true}", "The input is not valid UTF-8"},
-      {"[1,2", STRUCTURE},  // not an object and not complete
+      {"", EMPTY},                                                                    // no text
+      {" \n", EMPTY},                                                                 // white space only
+      {R"({"id":"a")", TAPE_ERROR},                                                   // unterminated object
+      {R"({"id":"a","file":"f","bytes":[1 2],"first":true})", TAPE_ERROR},            // missing comma
+      {R"({"id":"a","file":"f","bytes":[1,],"first":true})", TAPE_ERROR},             // trailing comma
+      {R"({"id":"a","file":"f","bytes":[01],"first":true})", NUMBER_ERROR},           // leading zero
+      {R"({"id":"a","file":"f","bytes":[],"first":tru})", T_ATOM_ERROR},              // misspelt atom
+      {R"({"id":"a","file":"f","bytes":[],"first":true,"x":nul})", N_ATOM_ERROR},     // even in an ignored key
+      {R"({"id":"a","file":"f","bytes":[300],"first":true,"x":[1 2]})", TAPE_ERROR},  // even after a type error
+      {R"({"id":"a","file":"f","bytes":[],"first":true} {})", TAPE_ERROR},            // a second document
+      {R"({"id":"a","file":"f","bytes":[1,2],"first":true} x)", TAPE_ERROR},          // trailing content
+      {"{\"id\":\"a\xff\",\"file\":\"f\",\"bytes\":[],\"first\":true}", UTF8_ERROR},  // not UTF-8
+      {"[1,2", TAPE_ERROR},                                                           // not an object and not complete
       // The reader sees the text in brackets; brackets in the text must not make it valid.
-      {"1, 2", TRAILING},
-      {"1]", TRAILING},
+      {"1, 2", TRAILING_CONTENT},
+      {"1]", TRAILING_CONTENT},
       {"]", EMPTY},
       {"] [", EMPTY},
-      {"[1]]", TRAILING},
+      {"[1]]", TRAILING_CONTENT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(piece_error(c.json), "invalid args `id` for command `write_report_piece`: " + std::string(c.reason));
+    EXPECT_EQ(piece_error(c.json),
+              "invalid args `id` for command `write_report_piece`: " + std::string(simdjson::error_message(c.fault)));
   }
 }
 
