@@ -16,6 +16,21 @@ from harness import BINARY, StudioTestCase, html, wait_until
 
 VARIABLE = "WEBKIT_DISABLE_DMABUF_RENDERER"
 
+
+def engine_version():
+    """WebKitGTK's (major, minor) version, from its development files; (0, 0) when unknown."""
+    found = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True, text=True)
+    try:
+        return tuple(int(part) for part in found.stdout.strip().split(".")[:2])
+    except ValueError:
+        return (0, 0)
+
+
+# Up to WebKitGTK 2.50 (Debian 12) only the DMA-BUF renderer puts shared memory into the web process where no
+# render node exists; 2.54 (Debian 13) paints into shared memory with it off as well, so there the web process
+# cannot show whether the engine read the variable.
+SHARED_MEMORY_SHOWS_THE_RENDERER = (2, 0) <= engine_version() <= (2, 50)
+
 # Saves a one-file report and opens its folder, then reports the outcome.
 OPEN_PAGE = """
 <script>
@@ -98,7 +113,7 @@ class Renderer(StudioTestCase):
             self.skipTest(f"cannot mount in a new namespace: {probe.stderr.decode().strip()}")
         program, opener_env = self.open_a_report(binary="unshare", arguments=["-m", "sh", "-c", stage, BINARY])
         self.assertNotIn(VARIABLE, opener_env)
-        if not glob.glob("/dev/dri/renderD*"):
+        if not glob.glob("/dev/dri/renderD*") and SHARED_MEMORY_SHOWS_THE_RENDERER:
             # Without a render node the DMA-BUF renderer hands its frames over in shared memory; turned off, the
             # web process holds none. Its absence shows that the engine read the variable before it was removed.
             time.sleep(1)
