@@ -35,6 +35,10 @@ void ShellApp::init_web_context() {
       webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   keep_cookies(data, data_dir);
   m_context = webkit_web_context_new_with_website_data_manager(data);
+  // Before any page process exists, which the engine requires. No path of the program's own is added to the
+  // sandbox: the page processes read nothing of it (the local scheme is served from here, website data belongs to
+  // the network process), and what they do need (fonts, the display, the GPU) the engine binds by itself.
+  webkit_web_context_set_sandbox_enabled(m_context, m_sandbox == shell::WebSandbox::On);
   refuse_downloads(m_context);
   allow_studio_notifications(m_context, manifest::studio_page_url());
   if (m_manifest.assets != nullptr) register_local_scheme(m_context, *m_manifest.assets);

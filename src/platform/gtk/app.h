@@ -12,6 +12,7 @@
 #include "platform/gtk/renderer.h"
 #include "platform/opening_limit.h"
 #include "platform/renderer.h"
+#include "shell/sandbox.h"
 
 namespace orvanto::platform::gtk {
 
@@ -31,6 +32,8 @@ class ShellApp final : public App {
   // Takes the renderer choice for every window; call before init_web_context(), as it may set a variable of the
   // engine's environment that stays until the first web view exists.
   void set_renderer(const RendererChoice& choice);
+  // Whether the page processes run in the engine's sandbox; call before init_web_context().
+  void set_sandbox(shell::WebSandbox sandbox) { m_sandbox = sandbox; }
 
   const manifest::Manifest& manifest() const override { return m_manifest; }
   Window* window(std::string_view label) override;
@@ -50,6 +53,7 @@ class ShellApp final : public App {
   WebKitWebContext* m_context = nullptr;
   AccelerationPolicy m_acceleration = AccelerationPolicy::EngineDefault;
   std::unique_ptr<EngineOnlyEnvironment> m_engine_environment;
+  shell::WebSandbox m_sandbox = shell::WebSandbox::On;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
   OpeningLimit m_opening_limit;
   std::string m_activation_token;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/renderer.h"
 #include "platform/single_instance.h"
+#include "shell/sandbox.h"
 
 namespace orvanto::platform {
 
@@ -47,6 +49,13 @@ RendererChoice choose_and_report_renderer() {
   return choice;
 }
 
+// Decides whether the page processes run in the engine's sandbox, and says so once when they cannot.
+shell::WebSandbox choose_and_report_sandbox(const shell::SandboxFacts& facts) {
+  shell::SandboxChoice choice = shell::choose_sandbox(facts);
+  if (std::string line = shell::describe_sandbox_choice(choice); !line.empty()) log_line(line);
+  return choice.sandbox;
+}
+
 }  // namespace
 
 std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
@@ -70,6 +79,10 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     if (instance->outcome() == SingleInstance::Outcome::HandedOver) return 0;
   }
 
+  // The trial sandbox runs while GTK starts: the engine needs the answer only before its first page process.
+  auto sandbox_facts =
+      std::async(std::launch::async, [] { return shell::read_sandbox_facts(shell::SANDBOX_LAUNCHER); });
+
   // GTK 3 takes its own launch's token from DESKTOP_STARTUP_ID only (and removes it); newer launchers also set
   // XDG_ACTIVATION_TOKEN, which nothing would consume and every program that we start would inherit.
   if (std::string token = activation_token_from_environment(); !token.empty()) {
@@ -90,6 +103,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   gdk_set_program_class(DESKTOP_ENTRY_NAME);
   set_default_icon(app.manifest().default_window_icon);
   app.set_renderer(choose_and_report_renderer());
+  app.set_sandbox(choose_and_report_sandbox(sandbox_facts.get()));
   app.init_web_context();
 
   std::optional<RunFailure> failure;
