@@ -8,9 +8,10 @@
 //
 // Usage: bare_webview --url=URL [--size=1440x900] [--trusted-cert=PEM --trusted-host=HOST]
 //                     [--bridge=none|json|null] [--out-dir=DIR] [--hardware-acceleration=default|never|always]
-//                     [--cache-model=default|viewer|document-browser] [--memory-limit=MIB]
+//                     [--cache-model=default|viewer|document-browser] [--memory-limit=MIB] [--sandbox=off|on]
 // The last two try the engine's settings for long-running pages: the cache model of the web context, and a web
 // process memory limit (with the engine's default thresholds) through the context's memory-pressure settings.
+// --sandbox=on runs the web processes in the engine's bubblewrap sandbox, which is off by default in this API.
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -48,6 +49,7 @@ struct Options {
   AccelerationChoice acceleration = AccelerationChoice::Default;
   std::optional<WebKitCacheModel> cache_model;
   unsigned memory_limit_mib = 0;
+  bool sandbox = false;
 };
 
 std::expected<Options, std::string> parse_options(int argc, char** argv) {
@@ -96,6 +98,9 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         options.cache_model = WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER;
       else if (*model != "default")
         return std::unexpected("--cache-model wants default, viewer or document-browser");
+    } else if (auto sandbox = value_of("--sandbox")) {
+      if (*sandbox != "on" && *sandbox != "off") return std::unexpected("--sandbox wants on or off");
+      options.sandbox = *sandbox == "on";
     } else if (auto limit = value_of("--memory-limit")) {
       if (std::sscanf(limit->c_str(), "%u", &options.memory_limit_mib) != 1 || options.memory_limit_mib == 0)
         return std::unexpected("--memory-limit wants a size in MiB");
@@ -234,6 +239,7 @@ int main(int argc, char** argv) {
     context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);
   }
+  if (options.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   if (options.cache_model) webkit_web_context_set_cache_model(context, *options.cache_model);
   if (!options.trusted_cert.empty()) {
     g_autoptr(GError) error = nullptr;

@@ -381,7 +381,8 @@ class Bench:
         """The command line of one subject.
 
         "program"; "bare" (the engine's floor, drawing as the program chose), "bare-default" (the engine's own
-        defaults), "bare-never" (the non-accelerated policy), "bare-json" and "bare-null" (the plain bridges,
+        defaults), "bare-never" (the non-accelerated policy), "bare-sandbox" (the engine's defaults with its
+        bubblewrap sandbox on, as the program runs where it can), "bare-json" and "bare-null" (the plain bridges,
         drawing as the program chose); "chromium".
         """
         bare = [self.args.bare, f"--url={self.url}", "--size=1440x900", f"--trusted-cert={self.args.cert}",
@@ -395,6 +396,8 @@ class Bench:
             return bare
         if subject == "bare-never":
             return bare + ["--hardware-acceleration=never"]
+        if subject == "bare-sandbox":
+            return bare + ["--sandbox=on"]
         if subject == "bare-json":
             return like_program + ["--bridge=json", f"--out-dir={home}"]
         if subject == "bare-null":
@@ -699,7 +702,7 @@ def main():
         print(f"start-up and memory: {n} launches each ...", file=sys.stderr)
         dmabuf_off = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
         extra_env = {"bare-default:nodmabuf": dmabuf_off}
-        subjects = ["program", "bare", "chromium"] + ([] if same else ["bare-default"])
+        subjects = ["program", "bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
         if not args.no_renderer:
             subjects += ["bare-default:nodmabuf", "bare-never"]
         runs = alternate(subjects, n, lambda s: bench.startup_run(s, extra_env.get(s)))
@@ -710,8 +713,9 @@ def main():
                  "bare": "bare WebKitGTK (engine defaults)" if same else "bare WebKitGTK (drawing as the program)",
                  "chromium": "Chromium --app", "bare-default": "bare WebKitGTK (engine defaults)",
                  "bare-default:nodmabuf": "bare, WEBKIT_DISABLE_DMABUF_RENDERER=1",
-                 "bare-never": "bare, hardware acceleration NEVER"}
-        shown = ["bare", "chromium"] + ([] if same else ["bare-default"])
+                 "bare-never": "bare, hardware acceleration NEVER",
+                 "bare-sandbox": "bare, engine sandbox on"}
+        shown = ["bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
 
         for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
             text, r = ratio_text(column("program", index), column("bare", index), "bare", interval=True)
@@ -749,7 +753,7 @@ def main():
 
         # Frame rate of the heavy 3D office, the figure that wins when it pulls against start-up or memory.
         if args.frame_runs:
-            fps_subjects = ["program", "bare-default", "bare-default:nodmabuf", "chromium"]
+            fps_subjects = ["program", "bare-default", "bare-default:nodmabuf", "chromium", "bare-sandbox"]
             fps_subjects += ([] if same else ["bare"]) + ([] if args.no_renderer else ["bare-never"])
             seconds = (FRAME_WARMUP_MS + FRAME_SPAN_MS) / 1000
             print(f"frame rate: {args.frame_runs} runs each, {seconds:.0f} s a run ...", file=sys.stderr)
