@@ -465,6 +465,35 @@ def child_processes(pid):
     return sorted(children)
 
 
+def descendants(pid):
+    """Every process below `pid`, however deep, as a list of (pid, command name, parent pid)."""
+    parents, names = {}, {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", encoding="utf-8", errors="replace") as stat:
+                text = stat.read()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        names[int(name)] = text[text.index("(") + 1:text.rindex(")")]
+        parents[int(name)] = int(text[text.rindex(")") + 2:].split()[1])
+    found = []
+    for child, parent in parents.items():
+        ancestor = parent
+        while ancestor in parents and ancestor != pid:
+            ancestor = parents[ancestor]
+        if ancestor == pid:
+            found.append((child, names[child], parent))
+    return sorted(found)
+
+
+def web_processes(pid):
+    """The engine's page processes of the program `pid`: its children, or further down when the engine's sandbox
+    launcher stands between them."""
+    return [child for child, name, _ in descendants(pid) if name.startswith("WebKitWebProces")]
+
+
 class StudioTestCase(unittest.TestCase):
     """A test class with one display and one studio, and a fresh home folder for every test."""
 

@@ -14,17 +14,17 @@ import sys
 import tempfile
 import time
 
-from harness import Display, Program, Studio, open_descriptors, resident_kib, wait_until
+from harness import Display, Program, Studio, open_descriptors, resident_kib, wait_until, web_processes
 from test_faults import export_loop_page, settled
 
 
 def figures(pid):
     """What the run watches, once the openers that the program started have ended."""
     state = settled(pid)
-    web = [child for child in state["children"] if child[1].startswith("WebKitWebProces")]
+    web = web_processes(pid)
     return {
         "program_rss_kib": resident_kib(pid),
-        "web_rss_kib": resident_kib(web[0][0]) if web else None,
+        "web_rss_kib": resident_kib(web[0]) if web else None,
         "descriptors": len(state["descriptors"]),  # the engine's /proc and /sys monitors left out
         "all_descriptors": len(open_descriptors(pid)),
         "children": state["children"],

@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, StudioTestCase, html, wait_until
+from harness import BINARY, StudioTestCase, html, wait_until, web_processes
 
 VARIABLE = "WEBKIT_DISABLE_DMABUF_RENDERER"
 
@@ -52,15 +52,10 @@ OPEN_PAGE = """
 def shared_memory_in_web_process(leader):
     """Whether the engine's web process holds the shared-memory buffers of its DMA-BUF renderer (the form it takes
     where no render node can give real DMA-BUFs); None when no web process was found."""
-    for stat in glob.glob("/proc/[0-9]*/stat"):
+    for pid in web_processes(leader):
         try:
-            with open(stat, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-            pid = int(stat.split("/")[2])
-            if int(text.rsplit(")", 1)[1].split()[3]) != leader or "WebKitWebProces" not in text:
-                continue
             targets = [os.readlink(fd) for fd in glob.glob(f"/proc/{pid}/fd/*")]
-        except (OSError, ValueError, IndexError):
+        except OSError:
             continue
         return any("WebKitSharedMemory" in target for target in targets)
     return None

@@ -5,7 +5,7 @@ import os
 import stat
 import unittest
 
-from harness import BINARY, StudioTestCase, html, wait_until
+from harness import BINARY, StudioTestCase, descendants, html, wait_until
 
 LOADED = html("<script>report({loaded: true, shell: window.__ORVANTO_SHELL__ === true});</script>")
 SANDBOX_OFF = "web sandbox: off"
@@ -13,30 +13,6 @@ LAUNCHER = "/usr/bin/bwrap"
 # What the launcher says where the kernel lets no unprivileged program make a user namespace.
 NO_NAMESPACES = ("bwrap: No permissions to creating new namespace, likely because the kernel does not allow "
                  "non-privileged user namespaces.")
-
-
-def descendants(pid):
-    """Every process below `pid`, as (pid, command name, parent pid)."""
-    parents = {}
-    names = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat", encoding="utf-8", errors="replace") as file:
-                text = file.read()
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        names[int(name)] = text[text.index("(") + 1:text.rindex(")")]
-        parents[int(name)] = int(text[text.rindex(")") + 2:].split()[1])
-    found = []
-    for child in parents:
-        ancestor = parents[child]
-        while ancestor in parents and ancestor != pid:
-            ancestor = parents[ancestor]
-        if ancestor == pid:
-            found.append((child, names[child], parents[child]))
-    return found
 
 
 def namespace(pid, kind):

@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from harness import CONFIG, STUDIO_PAGE, StudioTestCase, child_processes, html, wait_until
+from harness import CONFIG, STUDIO_PAGE, StudioTestCase, html, wait_until, web_processes
 
 PROCESS_CRASHED = "процесс страницы аварийно завершился"
 CRASH_LOOP = "Страница студии несколько раз подряд аварийно завершилась."
@@ -26,10 +26,6 @@ LOADED_PAGE = html("""
 report({loaded: true, shell: window.__ORVANTO_SHELL__ === true, width: window.innerWidth});
 document.addEventListener('keydown', (e) => report({key: e.key, ctrl: e.ctrlKey}));
 </script>""")
-
-
-def web_processes(pid):
-    return [child for child, name, _ in child_processes(pid) if name.startswith("WebKitWebProces")]
 
 
 class WorkdayTestCase(StudioTestCase):
