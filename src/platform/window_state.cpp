@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 
 #include <simdjson.h>
@@ -77,11 +77,14 @@ std::optional<WindowState> parse_window_state(std::string_view text) {
 }
 
 std::string format_window_state(const WindowState& state) {
+  // std::to_chars ignores the locale, which GTK sets from the user's: "%g" would write 1,1 in a comma-decimal
+  // one, and the file would no longer be JSON.
   char zoom[32];
-  std::snprintf(zoom, sizeof zoom, "%.4g", state.zoom);
+  auto [end, error] = std::to_chars(zoom, zoom + sizeof zoom, state.zoom, std::chars_format::general, 4);
+  std::string zoom_text = std::isfinite(state.zoom) && error == std::errc() ? std::string(zoom, end) : "1";
   return "{\"width\": " + std::to_string(state.size.width) + ", \"height\": " + std::to_string(state.size.height) +
          ", \"maximized\": " + (state.maximized ? "true" : "false") +
-         ", \"fullscreen\": " + (state.fullscreen ? "true" : "false") + ", \"zoom\": " + zoom + "}\n";
+         ", \"fullscreen\": " + (state.fullscreen ? "true" : "false") + ", \"zoom\": " + zoom_text + "}\n";
 }
 
 WindowState clamp_window_state(WindowState state, WindowSize minimum, WindowSize screen) {
@@ -99,20 +102,32 @@ std::optional<WindowState> read_window_state(const std::filesystem::path& file) 
 }
 
 Status write_window_state(const std::filesystem::path& file, const WindowState& state) {
-  const auto folder = file.parent_path();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return fail(system_error_text(error.value()));
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);  // best effort
-
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  auto folder = open_private_folder(file.parent_path());
+  if (!folder) return fail(std::move(folder.error()));
+  const std::string name = file.filename().string();
+  // A name of this process's own: one copy of the program runs at a time, and what a crashed run with the same
+  // process id left is simply replaced. Everything below goes through the folder's descriptor, so a link put in
+  // the folder's place meanwhile leads nowhere.
+  const std::string temporary = "." + name + "." + std::to_string(::getpid());
+  ::unlinkat(folder->get(), temporary.c_str(), 0);
+  UniqueFd fd(::openat(folder->get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return fail(system_error_text(errno));
   auto written = write_all(fd.get(), format_window_state(state));
+  // On stable storage before it takes the name: after a power cut the name holds the old state or the new one,
+  // never an empty or partial file.
+  if (written.has_value() && ::fsync(fd.get()) != 0) written = fail(system_error_text(errno));
   if (written.has_value() && ::close(fd.release()) != 0) written = fail(system_error_text(errno));
-  if (written.has_value() && ::rename(temporary.c_str(), file.c_str()) != 0) written = fail(system_error_text(errno));
-  if (!written.has_value()) ::unlink(temporary.c_str());
-  return written;
+  if (written.has_value() && ::renameat(folder->get(), temporary.c_str(), folder->get(), name.c_str()) != 0) {
+    written = fail(system_error_text(errno));
+  }
+  if (!written.has_value()) {
+    ::unlinkat(folder->get(), temporary.c_str(), 0);
+    return written;
+  }
+  // The rename itself lasts once the folder is on stable storage. Some file systems cannot sync a folder
+  // (EINVAL); the rename then lasts as long as they make it.
+  if (::fsync(folder->get()) != 0 && errno != EINVAL) return fail(system_error_text(errno));
+  return {};
 }
 
 double step_zoom(double current, ZoomStep step) {

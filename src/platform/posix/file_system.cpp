@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/unique_fd.h"
+#include "platform/system.h"
 
 namespace orvanto::platform {
 
@@ -52,6 +53,20 @@ int rename_without_replacing(int from_dir, const char* from, int to_dir, const c
 #else
 #error "rename_without_replacing needs a rename that refuses to replace on this system"
 #endif
+}
+
+Result<UniqueFd> open_private_folder(const std::filesystem::path& folder) {
+  constexpr mode_t PRIVATE = 0700;
+  std::error_code error;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
+  if (error) return fail(system_error_text(error.value()));
+  if (::mkdir(folder.c_str(), PRIVATE) != 0 && errno != EEXIST) return fail(system_error_text(errno));
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return fail(system_error_text(errno));
+  struct stat info{};
+  if (::fstat(fd.get(), &info) != 0) return fail(system_error_text(errno));
+  if ((info.st_mode & 07777) != PRIVATE && ::fchmod(fd.get(), PRIVATE) != 0) return fail(system_error_text(errno));
+  return fd;
 }
 
 std::optional<mode_t> creation_mask() {

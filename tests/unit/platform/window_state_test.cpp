@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -67,6 +70,37 @@ TEST(WindowState, FormatsWhatItReads) {
     SCOPED_TRACE(format_window_state(state));
     EXPECT_EQ(parse_window_state(format_window_state(state)), state);
   }
+}
+
+// Sets the numeric locale for one scope: GTK sets the user's locale for the whole process.
+class NumericLocale {
+ public:
+  explicit NumericLocale(const char* name) : m_saved(::setlocale(LC_NUMERIC, nullptr)) {
+    m_active = ::setlocale(LC_NUMERIC, name) != nullptr;
+  }
+  ~NumericLocale() { ::setlocale(LC_NUMERIC, m_saved.c_str()); }
+  NumericLocale(const NumericLocale&) = delete;
+  NumericLocale& operator=(const NumericLocale&) = delete;
+  bool active() const { return m_active; }
+
+ private:
+  std::string m_saved;
+  bool m_active = false;
+};
+
+TEST(WindowState, NumbersIgnoreACommaDecimalLocale) {
+  NumericLocale russian("ru_RU.UTF-8");  // the studio's users' own; scripts/install-deps generates it
+  if (!russian.active()) GTEST_SKIP() << "no ru_RU.UTF-8 locale here: run scripts/install-deps";
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%.1f", 1.1);
+  ASSERT_STREQ(printed, "1,1");  // the locale really writes a comma
+  for (double zoom : ZOOM_LEVELS) {
+    const WindowState state{.size = {1000, 700}, .maximized = false, .fullscreen = false, .zoom = zoom};
+    const std::string text = format_window_state(state);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_window_state(text), state);
+  }
+  EXPECT_NE(format_window_state({.size = {1000, 700}, .zoom = 1.1}).find("\"zoom\": 1.1}"), std::string::npos);
 }
 
 constexpr WindowSize MINIMUM{820, 560};
@@ -174,6 +208,30 @@ TEST_F(StateFile, DamagedOrStrangeFilesGiveNoState) {
   fs::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   EXPECT_EQ(read_window_state(file), std::nullopt);
+}
+
+TEST_F(StateFile, TightensTheFolderButNeverThroughALink) {
+  // A folder from an earlier version, open to everyone, becomes private.
+  const auto file = window_state_file(m_root / "state");
+  fs::create_directories(file.parent_path());
+  fs::permissions(file.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_TRUE(write_window_state(file, WindowState{.size = {900, 600}}).has_value());
+  EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms::owner_all);
+
+  // A link in the folder's place: the folder it leads to keeps its mode and gets no file.
+  const auto elsewhere = m_root / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  const auto linked = window_state_file(m_root / "linked");
+  fs::create_directories(linked.parent_path().parent_path());
+  fs::create_directory_symlink(elsewhere, linked.parent_path());
+  auto written = write_window_state(linked, WindowState{.size = {900, 600}});
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Not a directory (os error 20)");  // the system's word for a link there
+  EXPECT_EQ(fs::status(elsewhere).permissions() & fs::perms::others_read, fs::perms::others_read);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 TEST_F(StateFile, WriteFailsWithTheSystemErrorAndLeavesNothing) {
