@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/user_folders.h"
 
 extern char** environ;
 
@@ -38,10 +39,9 @@ constexpr size_t MAX_USER_DIRS_BYTES = 64 * 1024;
 // user has no desktop directory of its own, and the default applies. The file is read on every start and open
 // of an export, so it is read without waiting (a FIFO there must not hang the window) and only when small.
 std::optional<std::filesystem::path> configured_desktop(const std::filesystem::path& home) {
-  const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path config =
-      (config_home != nullptr && config_home[0] == '/') ? std::filesystem::path(config_home) : home / ".config";
-  auto text = read_small_file(config / "user-dirs.dirs", MAX_USER_DIRS_BYTES);
+  auto config = xdg_folder(XdgFolder::Config, std::getenv("XDG_CONFIG_HOME"), home);
+  if (!config) return std::nullopt;
+  auto text = read_small_file(*config / "user-dirs.dirs", MAX_USER_DIRS_BYTES);
   if (!text) return std::nullopt;
   std::optional<std::filesystem::path> result;
   std::string_view lines = *text;
