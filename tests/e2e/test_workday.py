@@ -28,6 +28,19 @@ document.addEventListener('keydown', (e) => report({key: e.key, ctrl: e.ctrlKey}
 </script>""")
 
 
+def reachable_by_others(home, path):
+    """Whether an account other than the owner can read the file `path` below `home`, all folders on the way
+    between them passable by others."""
+    if not os.stat(path).st_mode & 0o004:
+        return False
+    folder = os.path.dirname(path)
+    while folder != home:
+        if not os.stat(folder).st_mode & 0o001:
+            return False
+        folder = os.path.dirname(folder)
+    return True
+
+
 class WorkdayTestCase(StudioTestCase):
     window_manager = True
 
@@ -101,6 +114,44 @@ report({cookies: document.cookie.split('; ').sort()});
         self.assertEqual(second["cookies"], ["header=1", "script=1"])
         self.assertTrue(os.path.exists(os.path.join(self.home, ".local", "share", "orvanto-studio",
                                                     "cookies.sqlite")))
+
+    def test_website_data_and_cache_are_private(self):
+        data = os.path.join(self.home, ".local", "share", "orvanto-studio")
+        cache = os.path.join(self.home, ".cache", "orvanto-studio")
+        # A data folder from an earlier version, open to everyone, with a file in it.
+        os.makedirs(data, mode=0o755)
+        os.chmod(data, 0o755)
+        with open(os.path.join(data, "earlier"), "w", encoding="utf-8") as file:
+            file.write("x")
+        self.studio.page("/my-studio/", html("""
+<script>
+document.cookie = 'login=secret; max-age=86400; path=/; secure';
+localStorage.setItem('kept', 'secret');
+const open = indexedDB.open('kept', 1);
+open.onupgradeneeded = () => open.result.createObjectStore('s');
+open.onsuccess = () => {
+  const put = open.result.transaction('s', 'readwrite').objectStore('s').put('secret', 'k');
+  put.onsuccess = () => report({stored: true});
+};
+</script>"""))
+        program = self.launch()
+        self.assertEqual(self.studio.wait_reports(1)[0], {"stored": True})
+        self.stop_and_read(program)
+        self.assertTrue(os.path.exists(os.path.join(data, "cookies.sqlite")))
+        for folder in (data, cache):
+            with self.subTest(folder):
+                self.assertEqual(oct(os.stat(folder).st_mode & 0o777), oct(0o700))
+        # No file that holds the secrets is within reach of another account, taking the home folder itself as
+        # open (as many are): one of the folders on the way to it must be closed to others.
+        for root, folders, files in os.walk(self.home):
+            for name in files:
+                path = os.path.join(root, name)
+                if not reachable_by_others(self.home, path):
+                    continue
+                with open(path, "rb") as file:
+                    content = file.read()
+                self.assertNotIn(b"secret", content, path)
+                self.assertNotIn("secret".encode("utf-16-le"), content, path)
 
     def test_permission_requests_are_refused_at_once(self):
         self.studio.page("/my-studio/", html("""
@@ -338,6 +389,24 @@ class WindowMemory(WorkdayTestCase):
                 state = self.display.run("xprop", "-id", window, "_NET_WM_STATE")
                 self.assertTrue(check(size, state), (size, state))
                 self.stop_and_read(program)
+
+    def test_a_comma_decimal_locale_keeps_the_zoom_and_the_size(self):
+        # GTK takes the user's locale, whose decimal separator is a comma here: the file must stay JSON.
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        program = self.launch(env={"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8"})
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+        self.display.run("xdotool", "windowsize", "--sync", window, "1000", "700")
+        self.press(window, "ctrl+plus")
+        self.assertTrue(wait_until(lambda: (self.saved_state() or {}).get("zoom") == 1.1, timeout=5),
+                        open(self.state_file(), encoding="utf-8").read() if os.path.exists(self.state_file())
+                        else "no state file")
+        self.stop_and_read(program)
+
+        self.launch(env={"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8"})
+        self.assertTrue(self.wait_loads(2))
+        self.assertEqual(self.geometry(self.window_id()), (1000, 700))
+        self.assertAlmostEqual(self.loads()[1]["width"], 1000 / 1.1, delta=3)
 
     def test_garbage_in_the_saved_state_gives_the_defaults(self):
         self.studio.page("/my-studio/", LOADED_PAGE)

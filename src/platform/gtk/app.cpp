@@ -8,6 +8,7 @@
 #include "platform/gtk/notifications.h"
 #include "platform/gtk/opener.h"
 #include "platform/gtk/web_policy.h"
+#include "platform/gtk/website_data.h"
 #include "platform/gtk/window.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -29,11 +30,7 @@ void ShellApp::set_renderer(const RendererChoice& choice) {
 
 void ShellApp::init_web_context() {
   // Website data (local storage, cookies) lives in the user's XDG folders, so it survives a restart.
-  g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), "orvanto-studio", nullptr);
-  g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), "orvanto-studio", nullptr);
-  g_autoptr(WebKitWebsiteDataManager) data =
-      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
-  keep_cookies(data, data_dir);
+  g_autoptr(WebKitWebsiteDataManager) data = new_website_data_manager();
   m_context = webkit_web_context_new_with_website_data_manager(data);
   // Before any page process exists, which the engine requires. No path of the program's own is added to the
   // sandbox: the page processes read nothing of it (the local scheme is served from here, website data belongs to

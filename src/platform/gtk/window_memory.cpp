@@ -2,6 +2,7 @@
 
 #include "platform/gtk/window_fit.h"
 #include "platform/log.h"
+#include "platform/user_folders.h"
 
 namespace orvanto::platform::gtk {
 
@@ -13,13 +14,16 @@ constexpr guint SAVE_DELAY_MS = 500;
 }  // namespace
 
 WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, WindowSize minimum)
-    : m_window(window), m_view(view), m_file(window_state_file(g_get_user_state_dir())) {
+    : m_window(window), m_view(view) {
+  // Without a home folder nothing is remembered: GLib's fallback would be a folder relative to wherever the
+  // program was started.
+  if (auto state_dir = xdg_folder(XdgFolder::State)) m_file = window_state_file(*state_dir);
   int width = 0;
   int height = 0;
   gtk_window_get_default_size(window, &width, &height);
   m_state.size = {width, height};
 
-  if (auto saved = read_window_state(m_file)) {
+  if (auto saved = m_file.empty() ? std::nullopt : read_window_state(m_file)) {
     // A saved size leaves room for the frame on this monitor, as the first size does.
     auto area = monitor_work_area();
     auto screen = area ? shell::room_for_window(*area) : saved->size;
@@ -134,7 +138,7 @@ void WindowMemory::flush() {
   }
   if (m_window == nullptr) return;
   capture();
-  if (m_saved == m_state) return;
+  if (m_saved == m_state || m_file.empty()) return;
   auto written = write_window_state(m_file, m_state);
   if (written.has_value()) {
     m_saved = m_state;
