@@ -8,8 +8,8 @@
 // Whether the web engine runs its page processes in its sandbox (their own mount, process, network and user
 // namespaces, made by bubblewrap): a page that took over its process then reaches no more of the user's account
 // than the page's own data. The sandbox is wanted wherever it can start; where it cannot (no user namespaces,
-// some containers), a sandboxed page process would die at once and leave a blank window, so the program starts
-// without it and says so. Decided once at start from facts, so that the choice can be tested as a table.
+// some containers), the engine cannot start its page process and aborts the whole program, so the program starts
+// without the sandbox there and says so. Decided once at start from facts, so that the choice can be tested as a table.
 namespace orvanto::shell {
 
 // The engine starts every sandboxed process through this program, at this fixed path: it does not look in PATH.
