@@ -58,7 +58,8 @@ class Sandbox(StudioTestCase):
         os.chmod(stub, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
         self.studio.page("/my-studio/", LOADED)
         # The launcher is replaced for this program only: in a private mount namespace, where the stub is bound
-        # over it. Without a fallback the engine would start every page process through the stub, which fails.
+        # over it. Without a fallback the engine would start its page process through the stub, which fails, and
+        # end the program.
         program = self.launch(binary="unshare", arguments=[
             "--mount", "--propagation", "private", "--", "sh", "-c",
             f'mount --bind "$0" {LAUNCHER} && exec "$1"', stub, BINARY])
