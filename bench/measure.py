@@ -27,6 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from local_studio import LoopbackServer, QuietHandler, start_virtual_display, tls_context  # noqa: E402
+from window_pixels import WindowPixels  # noqa: E402
 
 PIECE_SIZE = 262144
 PIECE_COUNT = 256  # 64 MiB in all
@@ -35,6 +36,10 @@ EXPORT_BYTES = PIECE_SIZE * PIECE_COUNT
 # follow a first paint (fonts, caches) to settle, the same for every subject.
 SETTLE_SECONDS = 2.0
 MB = 1_000_000
+# The program's first look (the boot page's loading state) runs from this warm near-white to the boot page's
+# background. The bench's window is 1440×900, centred on the 1920×1080 display; the probe is inside its top-left.
+FIRST_LOOK_RANGE = ((0xF4, 0xED, 0xE3), (0xFF, 0xFA, 0xF2))
+FIRST_LOOK_PROBE = (240 + 24, 90 + 24)
 OFFICE_SCENE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo", "office-scene.js")
 
 
@@ -318,6 +323,38 @@ def stop_session(process):
     process.wait()
 
 
+class FirstLookWatch:
+    """Watches one pixel of the screen, every 2 ms on a thread of its own, for the first look's colours.
+
+    Xlib's XGetImage of one pixel takes a fraction of a millisecond and grabs nothing, so the program draws as
+    it would unwatched.
+    """
+
+    def __init__(self, display_name):
+        self.pixels = WindowPixels(display_name)
+        self.seen_ns = None
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.poll, daemon=True)
+        self.thread.start()
+
+    def poll(self):
+        root = self.pixels.root()
+        low, high = FIRST_LOOK_RANGE
+        while not self.done.is_set():
+            value = self.pixels.read(root, *FIRST_LOOK_PROBE, 1, 1)
+            if value and all(a - 2 <= v <= b + 2 for v, a, b in zip(value, low, high)):
+                self.seen_ns = time.monotonic_ns()
+                return
+            time.sleep(0.002)
+
+    def stop(self):
+        """Ends the watch; returns the CLOCK_MONOTONIC time in ns at which the look was first seen, or None."""
+        self.done.set()
+        self.thread.join()
+        self.pixels.close()
+        return self.seen_ns
+
+
 class Bench:
     def __init__(self, args, display, studio, scratch):
         self.args = args
@@ -434,7 +471,12 @@ class Bench:
         return run_id, process, launched, home
 
     def startup_run(self, subject, extra_env):
-        """One launch: (load ms, paint ms, Pss, Rss) or None when the page did not report."""
+        """One launch: (load ms, paint ms, Pss, Rss, first look ms) or None when the page did not report.
+
+        The first look is the time until the window shows the boot page's look, by its pixels, for the program
+        only (None for the others).
+        """
+        watch = FirstLookWatch(self.display.name) if subject == "program" else None
         run_id, process, launched, home = self.launch(subject, "startup", extra_env)
         try:
             load = self.studio.wait_mark(run_id, "load", 60)
@@ -444,8 +486,17 @@ class Bench:
                 return None
             time.sleep(SETTLE_SECONDS)
             pss, rss = tree_memory(process.pid)
-            return (load[0] - launched) / 1e6, (paint[0] - launched) / 1e6, pss, rss
+            first_look = None
+            if watch is not None:
+                seen = watch.stop()
+                if seen is None:
+                    print(f"  {subject}: the first look was never seen", file=sys.stderr)
+                    return None
+                first_look = (seen - launched) / 1e6
+            return (load[0] - launched) / 1e6, (paint[0] - launched) / 1e6, pss, rss, first_look
         finally:
+            if watch is not None:
+                watch.stop()
             stop_session(process)
             shutil.rmtree(home, ignore_errors=True)
 
@@ -724,6 +775,11 @@ def main():
             for s in shown:
                 text, _ = ratio_text(column(s, index), column("bare", index), "bare") if s != "bare" else ("", None)
                 table.add(label, names[s], column(s, index), "ms", "{:.0f}", text)
+
+        # The window's first look against the bare program's first painted frame.
+        text, r = ratio_text(column("program", 4), column("bare", 1), "bare first paint", interval=True)
+        table.add("start-up to first look", names["program"], column("program", 4), "ms", "{:.0f}", text,
+                  "≤ 0.5× bare first paint", verdict(r is not None and r <= 0.5))
 
         pss = {s: [v / 2**20 for v in column(s, 2)] for s in runs}
         rss = {s: [v / 2**20 for v in column(s, 3)] for s in runs}
