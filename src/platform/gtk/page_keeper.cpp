@@ -15,21 +15,15 @@ namespace {
 // The boot page of the local scheme; its failed state is the failure screen.
 const std::string BOOT_PAGE_URL = std::string(LOCAL_SCHEME) + "://localhost/index.html";
 
-bool is_local(std::string_view uri) {
-  return uri.size() > LOCAL_SCHEME.size() && uri.starts_with(LOCAL_SCHEME) && uri[LOCAL_SCHEME.size()] == ':';
-}
-
-// Loads that ended because something decided so (a new load replaced them, the navigation policy refused them,
-// the response became a refused download) are no failure to reach the studio.
-bool is_deliberate(const GError* error) {
+// The engine's error in the decisions' words. Loads that ended because something decided so (a new load
+// replaced them, the navigation policy refused them, the response became a refused download) are interrupted.
+FailureKind failure_kind(const GError* error) {
   if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
       error->domain == WEBKIT_DOWNLOAD_ERROR)
-    return true;
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return true;
-  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
-
-FailureKind failure_kind(const GError* error) {
+    return FailureKind::Interrupted;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    return FailureKind::Interrupted;
   if (error->domain == G_RESOLVER_ERROR) return FailureKind::HostNotFound;
   if (error->domain == G_TLS_ERROR) return FailureKind::ConnectionLost;  // the handshake broke off
   if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_TRANSPORT)
@@ -67,7 +61,7 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 PageKeeper::PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url)
-    : m_view(view), m_box(box), m_studio_url(std::move(studio_url)) {
+    : m_view(view), m_box(box), m_recovery(std::move(studio_url), BOOT_PAGE_URL) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
@@ -91,173 +85,142 @@ void PageKeeper::on_destroy(GtkWidget*, gpointer self) {
   keeper->m_view = nullptr;  // the bar goes with the window too
 }
 
-void PageKeeper::reload(Cache cache) {
+void PageKeeper::reload(ReloadCache cache) {
   if (m_view == nullptr) return;
-  if (!webkit_web_view_get_is_web_process_responsive(m_view)) {
-    // A hung process would never get to the reload: end it, and load the page in a fresh one.
-    std::string address = studio_address();
-    webkit_web_view_terminate_web_process(m_view);
-    show_bar(m_recovery.failing() ? Bar::Unreachable : Bar::Hidden);
-    webkit_web_view_load_uri(m_view, address.c_str());
-  } else if (m_recovery.failing()) {
-    retry_now();
-  } else if (cache == Cache::Bypass) {
-    webkit_web_view_reload_bypass_cache(m_view);
-  } else {
-    webkit_web_view_reload(m_view);
-  }
+  handle(recovery_event::ReloadKey{.cache = cache, .responsive = responsive()});
 }
 
 void PageKeeper::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
-    keeper->m_committed = uri != nullptr ? uri : "";
-    keeper->m_failure_page_ready = false;
-    if (!is_local(keeper->m_committed)) {
-      keeper->m_recovery.studio_loaded();
-      keeper->cancel_retry();
-      keeper->m_failure_log.reset();
-      if (keeper->m_shown == Bar::Unreachable) keeper->show_bar(Bar::Hidden);
-    }
-  } else if (event == WEBKIT_LOAD_FINISHED && is_local(keeper->m_committed) && keeper->m_failure_log) {
-    keeper->m_failure_page_ready = true;
-    keeper->show_failure(*keeper->m_failure_log);
+    keeper->handle(recovery_event::Committed{.address = uri != nullptr ? uri : ""});
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    keeper->handle(recovery_event::Finished{});
   }
 }
 
 gboolean PageKeeper::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
-  std::string address = uri != nullptr ? uri : "";
-  // The boot page itself failing gets the engine's own error text: there is nothing else left to show.
-  if (error == nullptr || is_deliberate(error) || is_local(address)) return FALSE;
-  try {
-    keeper->apply(keeper->m_recovery.load_failed(failure_kind(error), error->message, address), address);
-  } catch (...) {
-    // No exception crosses a GLib frame; the engine shows its error text instead.
-    return FALSE;
-  }
-  return TRUE;
+  if (error == nullptr) return FALSE;
+  return keeper->handle(recovery_event::Failed{.kind = failure_kind(error),
+                                               .detail = error->message != nullptr ? error->message : "",
+                                               .address = uri != nullptr ? uri : "",
+                                               .at = Clock::now()})
+             ? TRUE
+             : FALSE;
 }
 
 gboolean PageKeeper::on_tls_failed(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
                                    gpointer self) {
   // The certificate is never accepted here: the failure screen says why, and only the user retries.
   auto* keeper = static_cast<PageKeeper*>(self);
-  std::string address = uri != nullptr ? uri : "";
-  try {
-    keeper->apply(keeper->m_recovery.load_failed(FailureKind::Certificate, certificate_problems(errors), address),
-                  address);
-  } catch (...) {
-    return FALSE;  // the load fails as usual
-  }
-  return TRUE;
+  return keeper->handle(recovery_event::Failed{.kind = FailureKind::Certificate,
+                                               .detail = certificate_problems(errors),
+                                               .address = uri != nullptr ? uri : "",
+                                               .at = Clock::now()})
+             ? TRUE
+             : FALSE;
 }
 
 void PageKeeper::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
-  keeper->m_failure_page_ready = false;
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ended by the reload of a hung page
-  try {
-    std::string_view why = termination_text(reason);
-    log_line(why);
-    std::string address = keeper->studio_address();
-    keeper->apply(keeper->m_recovery.process_died(why, address, Clock::now()), address);
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  keeper->handle(recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
+                                             .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
+                                             .at = Clock::now()});
 }
 
 void PageKeeper::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
   if (keeper->m_view == nullptr) return;
-  if (!webkit_web_view_get_is_web_process_responsive(keeper->m_view)) {
-    log_line(texts::LOG_UNRESPONSIVE);
-    keeper->show_bar(Bar::Hung);
-  } else if (keeper->m_shown == Bar::Hung) {
-    keeper->show_bar(keeper->m_recovery.failing() ? Bar::Unreachable : Bar::Hidden);
-  }
+  keeper->handle(recovery_event::Responsiveness{.responsive = keeper->responsive()});
 }
 
 void PageKeeper::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
-  if (keeper->m_view == nullptr) return;
-  if (keeper->m_recovery.network_changed(available != FALSE).action == RecoveryStep::Action::LoadStudio) {
-    keeper->cancel_retry();
-    keeper->load_studio();
-  }
+  keeper->handle(recovery_event::NetworkChanged{.available = available != FALSE, .at = Clock::now()});
 }
 
 void PageKeeper::on_bar_response(GtkInfoBar*, int, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
-  if (keeper->m_shown == Bar::Hung)
-    keeper->reload(Cache::Use);
-  else
-    keeper->retry_now();
+  if (keeper->m_view == nullptr) return;
+  keeper->handle(recovery_event::BarButton{.responsive = keeper->responsive()});
 }
 
-void PageKeeper::apply(const RecoveryStep& step, const std::string& address) {
-  if (m_view == nullptr) return;
-  switch (step.action) {
-    case RecoveryStep::Action::Nothing:
+gboolean PageKeeper::on_retry_timer(gpointer self) {
+  auto* keeper = static_cast<PageKeeper*>(self);
+  keeper->m_retry_source = 0;
+  keeper->handle(recovery_event::RetryTimerFired{});
+  return G_SOURCE_REMOVE;
+}
+
+bool PageKeeper::handle(const RecoveryEvent& event) {
+  if (m_view == nullptr) return false;
+  try {
+    bool handled = true;
+    for (const auto& effect : m_recovery.handle(event)) {
+      if (effect.kind == RecoveryEffect::Kind::LeaveToEngine) handled = false;
+      apply(effect);
+      if (m_view == nullptr) return handled;
+    }
+    return handled;
+  } catch (...) {
+    // No exception crosses a GLib frame; a failed load then shows the engine's error text.
+    return false;
+  }
+}
+
+void PageKeeper::apply(const RecoveryEffect& effect) {
+  using Kind = RecoveryEffect::Kind;
+  switch (effect.kind) {
+    case Kind::LoadAddress:
+      webkit_web_view_load_uri(m_view, effect.text.c_str());
       return;
-    case RecoveryStep::Action::LoadStudio:
-      log_line(texts::LOG_RELOADING);
-      m_failed_address = address;
-      load_studio();
+    case Kind::Reload:
+      webkit_web_view_reload(m_view);
       return;
-    case RecoveryStep::Action::ShowFailure:
-      log_line(step.log);
-      m_failed_address = address;
-      show_failure(step.log);
-      show_bar(Bar::Unreachable);
-      // From the first failure on, a change of network retries at once. The monitor is not made earlier: on
-      // the usual start nothing fails, and it costs nothing then.
+    case Kind::ReloadBypassingCache:
+      webkit_web_view_reload_bypass_cache(m_view);
+      return;
+    case Kind::EndProcess:
+      webkit_web_view_terminate_web_process(m_view);
+      return;
+    case Kind::FillFailureScreen: {
+      std::string script = "window.studioFailed(" + json_string_literal(effect.text) + ");";
+      webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      return;
+    }
+    case Kind::ShowBar:
+      show_bar(effect.bar);
+      return;
+    case Kind::ScheduleRetry:
+      cancel_retry();
+      m_retry_source = g_timeout_add(static_cast<guint>(effect.delay.count()), on_retry_timer, this);
+      return;
+    case Kind::CancelRetry:
+      cancel_retry();
+      return;
+    case Kind::WatchNetwork:
       if (m_network == nullptr) {
         m_network = g_network_monitor_get_default();
         g_signal_connect(m_network, "network-changed", G_CALLBACK(on_network_changed), this);
       }
-      cancel_retry();
-      if (step.retry_in) {
-        m_retry_source = g_timeout_add(
-            static_cast<guint>(step.retry_in->count()),
-            [](gpointer self) -> gboolean {
-              auto* keeper = static_cast<PageKeeper*>(self);
-              keeper->m_retry_source = 0;
-              keeper->load_studio();
-              return G_SOURCE_REMOVE;
-            },
-            this);
-      }
+      return;
+    case Kind::Log:
+      log_line(effect.text);
+      return;
+    case Kind::LeaveToEngine:
       return;
   }
-}
-
-void PageKeeper::show_failure(const std::string& log) {
-  m_failure_log = log;
-  if (m_failure_page_ready && is_local(m_committed)) {
-    std::string script = "window.studioFailed(" + json_string_literal(log) + ");";
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  } else {
-    webkit_web_view_load_uri(m_view, BOOT_PAGE_URL.c_str());
-  }
-}
-
-void PageKeeper::load_studio() {
-  if (m_view == nullptr) return;
-  const std::string& address = m_failed_address.empty() ? m_studio_url : m_failed_address;
-  webkit_web_view_load_uri(m_view, address.c_str());
-}
-
-void PageKeeper::retry_now() {
-  m_recovery.retry_requested();
-  cancel_retry();
-  load_studio();
 }
 
 void PageKeeper::cancel_retry() {
   if (m_retry_source != 0) g_source_remove(m_retry_source);
   m_retry_source = 0;
+}
+
+bool PageKeeper::responsive() const {
+  return webkit_web_view_get_is_web_process_responsive(m_view) != FALSE;
 }
 
 // The bar is made when it is first needed: the usual start shows none and pays nothing for it.
@@ -275,8 +238,6 @@ void PageKeeper::make_bar() {
 }
 
 void PageKeeper::show_bar(Bar bar) {
-  m_shown = bar;
-  if (m_view == nullptr) return;
   if (bar == Bar::Hidden) {
     if (m_bar != nullptr) gtk_widget_hide(GTK_WIDGET(m_bar));
     return;
@@ -286,12 +247,6 @@ void PageKeeper::show_bar(Bar bar) {
   gtk_label_set_text(m_bar_text, (hung ? texts::BAR_HUNG : texts::BAR_UNREACHABLE).data());
   gtk_button_set_label(GTK_BUTTON(m_bar_button), (hung ? texts::BUTTON_RELOAD : texts::BUTTON_RETRY).data());
   gtk_widget_show(GTK_WIDGET(m_bar));
-}
-
-std::string PageKeeper::studio_address() const {
-  if (!m_committed.empty() && !is_local(m_committed)) return m_committed;
-  if (!m_failed_address.empty()) return m_failed_address;
-  return m_studio_url;
 }
 
 }  // namespace orvanto::platform::gtk

@@ -321,10 +321,10 @@ void ShellWindow::on_key(KeyAction action) {
   if (m_window == nullptr) return;
   switch (action) {
     case KeyAction::Reload:
-      m_keeper->reload(PageKeeper::Cache::Use);
+      m_keeper->reload(ReloadCache::Use);
       break;
     case KeyAction::ReloadBypassingCache:
-      m_keeper->reload(PageKeeper::Cache::Bypass);
+      m_keeper->reload(ReloadCache::Bypass);
       break;
     case KeyAction::ZoomIn:
       m_memory->zoom(ZoomStep::In);
