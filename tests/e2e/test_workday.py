@@ -245,6 +245,25 @@ class Recovery(WorkdayTestCase):
         self.addCleanup(subprocess.run, ["ip", "route", "del", "default", "dev", "lo"])
         self.assertTrue(self.wait_loads(1, timeout=5), "a network change did not retry at once")
 
+    @unittest.skipUnless([name for _, name in socket.if_nameindex()] == ["lo"] and os.geteuid() == 0,
+                         "changes the routes: only in a private network namespace, as root")
+    def test_flapping_routes_keep_to_the_backoff(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        self.studio.resetting = True
+        self.launch()
+        self.assertTrue(wait_until(lambda: self.studio.resets >= 1, timeout=20), self.studio.resets)
+        before = self.studio.connections
+        # Twenty route changes in 4.5 seconds, as a flaky link makes them.
+        for _ in range(10):
+            subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+            time.sleep(0.225)
+            subprocess.run(["ip", "route", "del", "default", "dev", "lo"], check=True)
+            time.sleep(0.225)
+        time.sleep(1.5)
+        # The backoff's own try 2 seconds after the first, and one once the routes have settled, in place of the
+        # one at 6 seconds; the engine makes up to two connections for a try. One try for each change made 26.
+        self.assertLessEqual(self.studio.connections - before, 6)
+
     def test_a_certificate_error_is_not_bypassed_nor_retried_by_itself(self):
         # The program trusts another certificate than the one that the studio presents.
         folder = tempfile.mkdtemp(prefix="orvanto-other-cert-")
