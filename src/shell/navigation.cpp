@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orvanto/config.h"
+#include "platform/bridge.h"
 
 namespace orvanto::shell {
 
@@ -34,6 +35,13 @@ std::optional<std::string> scheme_of(std::string_view url) {
 
 bool is_web_scheme(std::string_view scheme) {
   return scheme == "https" || scheme == "http";
+}
+
+// The other schemes that the web view shows itself: the shell's own pages and what pages make in place. For any
+// other scheme (mailto:, tel:, file:, an application's own) the engine would put its error page in place of the
+// studio, and a reload would then load that address again.
+bool is_shown_in_place(std::string_view scheme) {
+  return scheme == platform::LOCAL_SCHEME || scheme == "about" || scheme == "data" || scheme == "blob";
 }
 
 // The host of an http or https URL in the form in which the URL standard writes it: ASCII lower case, an IPv6
@@ -71,7 +79,7 @@ std::optional<std::string> web_host_of(std::string_view url) {
 NavigationVerdict decide_navigation(std::string_view url, std::string_view studio_host) {
   auto scheme = scheme_of(url);
   if (!scheme) return NavigationVerdict::Deny;
-  if (!is_web_scheme(*scheme)) return NavigationVerdict::Allow;
+  if (!is_web_scheme(*scheme)) return is_shown_in_place(*scheme) ? NavigationVerdict::Allow : NavigationVerdict::Deny;
   auto host = web_host_of(url);
   if (host && *host == studio_host) return NavigationVerdict::Allow;
   return NavigationVerdict::OpenInBrowser;

@@ -290,6 +290,33 @@ class Recovery(WorkdayTestCase):
         err = self.stop_and_read(program)
         self.assertIn(CERTIFICATE, err)
 
+    def test_a_mail_link_leaves_the_studio_in_place_and_the_reload_key_brings_it_back(self):
+        # The link fills the page, so that a real click anywhere hits it; the page's own state reports after it.
+        self.studio.page("/my-studio/", html("""
+<style>a { display: block; width: 100vw; height: 100vh; }</style>
+<a id=mail href="mailto:someone@example.org">mail</a>
+<script>
+const token = Math.random();
+report({loaded: true, shell: window.__ORVANTO_SHELL__ === true, token});
+document.getElementById('mail').addEventListener('click', () => {
+  setTimeout(() => report({still: location.href, token}), 1500);
+});
+</script>"""))
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        token = self.loads()[0]["token"]
+        window = self.window_id()
+        self.display.run("xdotool", "windowactivate", "--sync", window, check=False)
+        self.display.run("xdotool", "mousemove", "--window", window, "400", "300", "click", "1")
+        stays = wait_until(lambda: [r for r in self.studio.reports if "still" in r], timeout=10)
+        self.assertEqual(stays, [{"still": STUDIO_PAGE, "token": token}], "the studio page did not stay")
+        self.assertEqual(program.opener_calls(), [])
+        # The reload key brings the studio page back, not the mail address.
+        self.press(window, "ctrl+r")
+        self.assertTrue(self.wait_loads(2, timeout=10), "Ctrl+R did not reload the studio page")
+        self.assertNotEqual(self.loads()[1]["token"], token)
+        self.assertEqual(program.opener_calls(), [])
+
     def test_a_hung_page_is_offered_a_reload(self):
         # The first load hangs for good; the next one is an ordinary page.
         self.studio.page("/my-studio/", html("""

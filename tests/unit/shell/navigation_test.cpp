@@ -67,14 +67,19 @@ TEST(DecideNavigation, ShowsOnlyTheStudioHostAmongWebAddresses) {
   }
 }
 
-TEST(DecideNavigation, AllowsEveryOtherSchemeAndDeniesTextsWithoutOne) {
+TEST(DecideNavigation, AllowsWhatTheViewShowsInPlaceAndDeniesEverythingElse) {
   const DecideCase cases[] = {
       {.url = "about:blank", .verdict = Verdict::Allow},
       {.url = "data:text/html,<a href=https://evil.example/>x</a>", .verdict = Verdict::Allow},
       {.url = "blob:https://evil.example/0c5b7a9e", .verdict = Verdict::Allow},  // the inner URL is no matter
-      {.url = "mailto:someone@evil.example", .verdict = Verdict::Allow},         // never handed to the opener here
       {.url = "orvanto://localhost/index.html", .verdict = Verdict::Allow},      // the shell's local scheme
-      {.url = "httpx://evil.example/", .verdict = Verdict::Allow},               // only http and https are web
+      {.url = "ORVANTO://localhost/index.html", .verdict = Verdict::Allow},      // schemes ignore letter case
+      // Schemes that the view cannot show would put its error page in place of the studio.
+      {.url = "mailto:someone@evil.example", .verdict = Verdict::Deny},
+      {.url = "tel:+4912345", .verdict = Verdict::Deny},
+      {.url = "file:///etc/passwd", .verdict = Verdict::Deny},
+      {.url = "httpx://evil.example/", .verdict = Verdict::Deny},  // only http and https are web
+      {.url = "aboutx:blank", .verdict = Verdict::Deny},           // the whole scheme counts, not its start
       {.url = "", .verdict = Verdict::Deny},
       {.url = "evil.example/", .verdict = Verdict::Deny},           // no scheme
       {.url = " https://evil.example/", .verdict = Verdict::Deny},  // leading space: not normalised, no scheme
@@ -91,7 +96,7 @@ TEST(DecideNavigation, AllowsEveryOtherSchemeAndDeniesTextsWithoutOne) {
 TEST(DecideNavigation, KeepsNoSchemeForTheRestOfTheRun) {
   // GLib's interned strings are never freed: a page that navigates to ever new schemes must not grow the process.
   const std::string scheme = "x-never-seen-before";
-  EXPECT_EQ(decide_navigation(scheme + ":page", "studio.orvanto.app"), Verdict::Allow);
+  EXPECT_EQ(decide_navigation(scheme + ":page", "studio.orvanto.app"), Verdict::Deny);
   EXPECT_EQ(g_quark_try_string(scheme.c_str()), 0u);
 }
 
@@ -153,9 +158,9 @@ TEST(CheckNavigation, AllowsTheStudioAndSendsOtherWebAddressesToTheBrowserOnce) 
       // The opener gets the text as received, not as GLib would write it back.
       {.url = "HTTP://Evil.Example/%zz", .allowed = false, .opened = {"HTTP://Evil.Example/%zz"}},
       {.url = "about:blank", .allowed = true, .opened = NOTHING},
-      {.url = "mailto:someone@evil.example", .allowed = true, .opened = NOTHING},  // never to the opener
-      {.url = "", .allowed = false, .opened = NOTHING},                            // no URL at all
-      {.url = "https://evil.example/\0x"s, .allowed = false, .opened = NOTHING},   // would reach it cut short
+      {.url = "mailto:someone@evil.example", .allowed = false, .opened = NOTHING},  // refused, and not opened
+      {.url = "", .allowed = false, .opened = NOTHING},                             // no URL at all
+      {.url = "https://evil.example/\0x"s, .allowed = false, .opened = NOTHING},    // would reach it cut short
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
