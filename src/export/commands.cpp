@@ -10,6 +10,7 @@
 #include "export/files.h"
 #include "export/texts.h"
 #include "platform/app.h"
+#include "platform/log.h"
 
 namespace orvanto::reports {
 
@@ -33,7 +34,7 @@ CommandReply null_or_error(const Status& status) {
 CommandReply begin_report_export(Exports& exports, App& app, const BridgeCall& call) {
   auto args = TRY(decode_export_target(call.command, call.args_json));
   auto final_dir = TRY(resolve_export_destination(app.desktop_dir(), args.id, args.title));
-  bool started = TRY(prepare_export(exports, args.id, final_dir));
+  bool started = TRY(prepare_export(exports, args.id, final_dir, call.page));
   return started ? "true" : "false";
 }
 
@@ -101,6 +102,17 @@ platform::CommandTable export_commands(Exports& exports) {
                      }});
   }
   return table;
+}
+
+platform::PageEndedHook exports_page_ended_hook(Exports& exports) {
+  return [&exports](std::uint64_t page) {
+    try {
+      auto cancelled = cancel_exports_of_page(exports, page);
+      if (!cancelled) platform::log_line(std::string(texts::LOG_CANCEL_FAILED) + cancelled.error());
+    } catch (...) {
+      // Called from a GLib signal handler: no exception crosses it. The exports stay pending.
+    }
+  };
 }
 
 }  // namespace orvanto::reports

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "export/registry.h"
+#include "platform/app.h"
 #include "platform/command.h"
 
 namespace orvanto::reports {
@@ -17,5 +18,10 @@ std::span<const std::string_view> export_command_names();
 // command never throws: an exception inside it becomes its answer (and marks the registry damaged when it left
 // while the registry was locked).
 platform::CommandTable export_commands(Exports& exports);
+
+// What happens to the exports when a page process ends: those that its page started are cancelled (their
+// temporary folders deleted, their descriptors closed), so that the page that comes back can start the same
+// reports afresh. A folder that cannot be deleted is named on standard error.
+platform::PageEndedHook exports_page_ended_hook(Exports& exports);
 
 }  // namespace orvanto::reports

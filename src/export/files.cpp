@@ -122,6 +122,18 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+// Deletes the pending export's temporary folder, never following a symbolic link, and forgets the export. The
+// export always ends, even when part of the folder could not be deleted: the page has given up on it, and an
+// export that could be neither saved nor cancelled would hold its folders open for the rest of the run. What is
+// left stays on disk like the folder of an export that was never finished.
+Status end_pending(Exports::Access& access, std::string_view id) {
+  const PendingExport* pending = access.find(id);
+  const std::filesystem::path temp_name = pending->temp_dir.filename();
+  auto removed = remove_tree_at(pending->desktop_folder.get(), temp_name.c_str());
+  access.remove(id);
+  return removed;
+}
+
 }  // namespace
 
 bool validate_relative_path(std::string_view file) {
@@ -148,7 +160,8 @@ Result<std::string> temporary_folder_name(std::string_view id, std::chrono::syst
   return name;
 }
 
-Result<bool> prepare_export(Exports& exports, std::string_view id, const std::filesystem::path& final_dir) {
+Result<bool> prepare_export(Exports& exports, std::string_view id, const std::filesystem::path& final_dir,
+                            std::uint64_t page) {
   auto desktop_folder = open_desktop_folder(final_dir.parent_path());
   if (!desktop_folder) return fail(std::move(desktop_folder.error()));
   const std::filesystem::path final_name = final_dir.filename();
@@ -178,6 +191,7 @@ Result<bool> prepare_export(Exports& exports, std::string_view id, const std::fi
   }
   access->insert(std::string(id), PendingExport{.temp_dir = final_dir.parent_path() / *name,
                                                 .final_dir = final_dir,
+                                                .page = page,
                                                 .desktop_folder = std::move(*desktop_folder),
                                                 .temp_folder = std::move(temp_folder)});
   return true;
@@ -248,15 +262,19 @@ Status commit_export(Exports& exports, std::string_view id) {
 Status cancel_export(Exports& exports, std::string_view id) {
   auto access = exports.lock();
   if (!access) return fail(std::move(access.error()));
-  const PendingExport* pending = access->find(id);
-  if (pending == nullptr) return fail_with(texts::NOT_STARTED);
-  const std::filesystem::path temp_name = pending->temp_dir.filename();
-  auto removed = remove_tree_at(pending->desktop_folder.get(), temp_name.c_str());
-  // A cancel always ends the export, even when part of the folder could not be deleted: the page has given up
-  // on it, and an export that could be neither saved nor cancelled would hold its folders open for the rest of
-  // the run. What is left stays on disk like the folder of an export that was never finished.
-  access->remove(id);
-  return removed;
+  if (!access->contains(id)) return fail_with(texts::NOT_STARTED);
+  return end_pending(*access, id);
+}
+
+Status cancel_exports_of_page(Exports& exports, std::uint64_t page) {
+  auto access = exports.lock();
+  if (!access) return fail(std::move(access.error()));
+  Status result;
+  for (const auto& id : access->started_by(page)) {
+    auto removed = end_pending(*access, id);
+    if (!removed && result) result = std::move(removed);
+  }
+  return result;
 }
 
 Status open_export_folder(platform::App& app, const std::filesystem::path& final_dir) {

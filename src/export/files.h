@@ -40,10 +40,12 @@ bool validate_relative_path(std::string_view file);
 // is before the epoch.
 Result<std::string> temporary_folder_name(std::string_view id, std::chrono::system_clock::time_point now);
 
-// Starts the export `id` whose final folder is `final_dir`: false when that folder already exists as a
-// directory (the export is saved; nothing is registered), true once the temporary folder exists (private to
-// the user, mode 0700) and the export is pending. Refuses a symbolic link in place of the Desktop folder.
-Result<bool> prepare_export(Exports& exports, std::string_view id, const std::filesystem::path& final_dir);
+// Starts the export `id` whose final folder is `final_dir`, for the page process life `page`: false when that
+// folder already exists as a directory (the export is saved; nothing is registered), true once the temporary
+// folder exists (private to the user, mode 0700) and the export is pending. Refuses a symbolic link in place of
+// the Desktop folder.
+Result<bool> prepare_export(Exports& exports, std::string_view id, const std::filesystem::path& final_dir,
+                            std::uint64_t page = 0);
 
 // Writes one piece of `file` into the pending export `id`: `PieceMode::Create` creates the file and fails if
 // anything has its name, `PieceMode::Append` appends to the regular file that an earlier piece created. Missing
@@ -63,6 +65,11 @@ Status commit_export(Exports& exports, std::string_view id);
 // export ends even when the deletion fails part-way: the error is reported, and what could not be deleted stays
 // on disk like the folder of an export that was never finished.
 Status cancel_export(Exports& exports, std::string_view id);
+
+// Cancels, as `cancel_export` does, every pending export that the page process life `page` started: that process
+// died, and the page that comes back must be able to start the same reports afresh. Every such export ends;
+// the first failure to delete a folder is reported.
+Status cancel_exports_of_page(Exports& exports, std::uint64_t page);
 
 // Shows the saved final folder with the application's opener, without waiting for it. Fails when the folder is
 // missing or something other than a directory (a symbolic link included) has its name, and with the opener's

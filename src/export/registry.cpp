@@ -29,6 +29,14 @@ void Exports::Access::remove(std::string_view id) {
   if (it != m_exports->m_pending.end()) m_exports->m_pending.erase(it);
 }
 
+std::vector<std::string> Exports::Access::started_by(std::uint64_t page) const {
+  std::vector<std::string> ids;
+  for (const auto& [id, pending] : m_exports->m_pending) {
+    if (pending.page == page) ids.push_back(id);
+  }
+  return ids;
+}
+
 Result<Exports::Access> Exports::lock() {
   std::unique_lock lock(m_mutex);
   if (m_damaged) return fail(std::string(texts::POISONED_LOCK));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/result.h"
 #include "base/unique_fd.h"
@@ -19,6 +21,9 @@ namespace orvanto::reports {
 struct PendingExport {
   std::filesystem::path temp_dir;
   std::filesystem::path final_dir;
+  // The life of the page process that started the export (see `BridgeCall::page`): when that process dies, the
+  // page that comes back knows nothing of the export, so it is cancelled.
+  std::uint64_t page = 0;
   UniqueFd desktop_folder{};  // the parent of both folders
   UniqueFd temp_folder{};
 };
@@ -44,6 +49,8 @@ class Exports {
     // Adds the entry; an older entry for the same key is replaced.
     void insert(std::string id, PendingExport pending);
     void remove(std::string_view id);
+    // The identifiers of the exports that the page process life `page` started.
+    std::vector<std::string> started_by(std::uint64_t page) const;
 
    private:
     friend class Exports;

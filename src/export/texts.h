@@ -23,6 +23,11 @@ inline constexpr std::string_view DEFAULT_TITLE = "Результат";
 // ": " and the cause.
 inline constexpr std::string_view INTERNAL_FAILURE = "Внутренняя ошибка сохранения результата";
 
+// The line on standard error when the temporary folder of an export whose page process ended could not be
+// deleted in full, followed by the system's reason.
+inline constexpr std::string_view LOG_CANCEL_FAILED =
+    "не удалось полностью удалить временную папку отчёта, начатого страницей до сбоя: ";
+
 // Texts of the standard facilities that reach the page unchanged.
 inline constexpr std::string_view POISONED_LOCK = "poisoned lock: another task failed inside";
 inline constexpr std::string_view CLOCK_BEFORE_EPOCH = "second time provided was later than self";

@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
   platform::Builder builder(argc, argv);
   builder.commands(reports::export_commands(exports))
       .single_instance(shell::activate_main_window)
-      .setup(shell::setup_main_window);
+      .setup([&exports](platform::App& app) {
+        return shell::setup_main_window(app, reports::exports_page_ended_hook(exports));
+      });
 
   auto status = std::move(builder).run(build_manifest());
   if (status.has_value()) return *status;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,12 +45,17 @@ using NavigationHook = std::function<bool(std::string_view url)>;
 // Called with the URL of every request to open a new window; the shell then refuses the request.
 using NewWindowHook = std::function<void(std::string_view url)>;
 
+// Called on the main thread when the page process life `page` (see `BridgeCall::page`) has ended, whether it
+// crashed, was killed or was ended by the shell; the page comes back in a new one.
+using PageEndedHook = std::function<void(std::uint64_t page)>;
+
 // Everything that the shell needs to create one window.
 struct WindowBuilder {
   manifest::WindowDefinition definition;
   std::vector<InitScript> scripts;
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
+  PageEndedHook on_page_ended;
 };
 
 // What the desktop is asked to show with `App::open_external`.

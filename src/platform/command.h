@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct BridgeCall {
   std::string_view args_json;  // one JSON value, normally an object
   BytesEncoding bytes_encoding = BytesEncoding::JsonArray;
   std::string_view window_label;  // the calling window; its one web view has the same label
+  // Which life of the calling window's page process made the call: a number of its own for every process that
+  // the web view starts, never used again in this run. A reload in the same process keeps it.
+  std::uint64_t page = 0;
   // Where the calling document was loaded from, and where the window's top document was loaded from (empty when
   // the calling document cannot know). Neither changes when a page rewrites its address with the history API.
   std::string_view page_url;

@@ -10,7 +10,7 @@
 
 namespace orvanto::shell {
 
-Status setup_main_window(platform::App& app) {
+Status setup_main_window(platform::App& app, platform::PageEndedHook on_page_ended) {
   const auto& windows = app.manifest().windows;
   if (windows.empty()) return fail("the application manifest defines no window");
   platform::WindowBuilder builder;
@@ -26,6 +26,7 @@ Status setup_main_window(platform::App& app) {
   // The window, and with it the hooks, never outlives the application.
   builder.on_new_window = [&app](std::string_view url) { handle_new_window(app, url); };
   builder.on_navigation = [&app](std::string_view url) { return check_navigation(app, url); };
+  builder.on_page_ended = std::move(on_page_ended);
 
   TRY(app.build_window(std::move(builder)));
   return {};

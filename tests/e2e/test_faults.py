@@ -106,6 +106,33 @@ RESTARTED_EXPORT_PAGE = page("""
 </script>
 """)
 
+# Starts an export and writes its first piece, then waits; the test kills the page's process meanwhile.
+EXPORT_BEFORE_CRASH_PAGE = page("""
+<script>
+(async () => {
+  const id = 'c0c0c0c0c0c0';
+  await report({
+    begin: await attempt('begin_report_export', {id, title: 'Сбой'}),
+    piece: await attempt('write_report_piece', {id, file: 'a.txt', bytes: [1, 2], first: true}),
+  });
+})();
+</script>
+""")
+
+# The page as it comes back after the crash: the same report, from the start.
+EXPORT_AFTER_CRASH_PAGE = page("""
+<script>
+(async () => {
+  const id = 'c0c0c0c0c0c0';
+  await report({
+    begin: await attempt('begin_report_export', {id, title: 'Сбой'}),
+    piece: await attempt('write_report_piece', {id, file: 'a.txt', bytes: [3], first: true}),
+    finish: await attempt('finish_report_export', {id, cancel: false}),
+  });
+})();
+</script>
+""")
+
 DOCUMENTS = 5
 FILES = 3
 PIECES = 4
@@ -327,6 +354,27 @@ class Faults(StudioTestCase):
         self.assertEqual(os.listdir(os.path.join(self.desktop_folder(), final)), ["fresh.bin"])
         with open(os.path.join(self.desktop_folder(), final, "fresh.bin"), "rb") as fresh:
             self.assertEqual(fresh.read(), pattern(1000, 9))
+
+    def test_a_crashed_page_process_cancels_its_exports_and_the_page_starts_afresh(self):
+        self.studio.page("/my-studio/", EXPORT_BEFORE_CRASH_PAGE)
+        program = self.launch()
+        self.assertEqual(self.wait_report(0), {"begin": {"ok": True}, "piece": {"ok": None}})
+        self.assertEqual(len(temporary_folders(self.desktop_folder(), "c0c0c0c0c0c0")), 1)
+        held = lambda: [t for t in open_descriptors(program.process.pid).values() if ".orvanto-c0c0c0c0c0c0" in t]
+        self.assertTrue(held(), "the pending export holds its hidden folder open")
+
+        self.studio.page("/my-studio/", EXPORT_AFTER_CRASH_PAGE)
+        web = [pid for pid, name, _ in child_processes(program.process.pid) if name.startswith("WebKitWebProces")]
+        self.assertTrue(web)
+        for pid in web:
+            os.kill(pid, signal.SIGKILL)
+        # The page comes back by itself; the dead page's export is gone, so the same report starts afresh.
+        self.assertEqual(self.wait_report(1), {"begin": {"ok": True}, "piece": {"ok": None}, "finish": {"ok": None}})
+        final = "Сбой — c0c0c0c0c0c0"
+        self.assertEqual(os.listdir(self.desktop_folder()), [final], "the hidden folder outlived the export")
+        with open(os.path.join(self.desktop_folder(), final, "a.txt"), "rb") as saved:
+            self.assertEqual(saved.read(), bytes([3]))
+        self.assertEqual(held(), [], "a descriptor of the dead page's export is still open")
 
     def test_many_documents_writing_at_once_keep_every_file_whole(self):
         self.studio.page("/my-studio/", CONCURRENT_PAGE)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 #include "base/json_text.h"
 #include "platform/bridge.h"
@@ -14,6 +15,12 @@ namespace {
 
 // The boot page of the local scheme; its failed state is the failure screen.
 const std::string BOOT_PAGE_URL = std::string(LOCAL_SCHEME) + "://localhost/index.html";
+
+// A new page process life, never handed out before in this run. Main thread only.
+std::uint64_t next_page() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
 
 // The engine's error in the decisions' words. Loads that ended because something decided so (a new load
 // replaced them, the navigation policy refused them, the response became a refused download) are interrupted.
@@ -60,8 +67,12 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 
 }  // namespace
 
-PageKeeper::PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url)
-    : m_view(view), m_box(box), m_recovery(std::move(studio_url), BOOT_PAGE_URL) {
+PageKeeper::PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url, PageEndedHook on_page_ended)
+    : m_view(view),
+      m_box(box),
+      m_recovery(std::move(studio_url), BOOT_PAGE_URL),
+      m_on_page_ended(std::move(on_page_ended)),
+      m_page(next_page()) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
@@ -125,6 +136,15 @@ gboolean PageKeeper::on_tls_failed(WebKitWebView*, const char* uri, GTlsCertific
 
 void PageKeeper::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
+  // Whatever ended it, the page that comes back runs in a new process and knows nothing of the old one's work.
+  const std::uint64_t ended = std::exchange(keeper->m_page, next_page());
+  if (keeper->m_on_page_ended) {
+    try {
+      keeper->m_on_page_ended(ended);
+    } catch (...) {
+      // No exception crosses a GLib frame.
+    }
+  }
   keeper->handle(recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
                                              .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
                                              .at = Clock::now()});

@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <string>
 
+#include "platform/app.h"
 #include "platform/recovery.h"
 
 namespace orvanto::platform::gtk {
@@ -14,8 +16,9 @@ namespace orvanto::platform::gtk {
 // gets a message bar that offers a reload. The message bar goes above the web view in `box`.
 class PageKeeper {
  public:
-  // `studio_url` is what a retry loads when no other studio address failed.
-  PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url);
+  // `studio_url` is what a retry loads when no other studio address failed; `on_page_ended` (may be empty) hears
+  // of every page process that ended.
+  PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url, PageEndedHook on_page_ended);
   ~PageKeeper();
   PageKeeper(const PageKeeper&) = delete;
   PageKeeper& operator=(const PageKeeper&) = delete;
@@ -23,6 +26,9 @@ class PageKeeper {
   // The reload keys: while the studio is unreachable they try it again now; while the page hangs its process is
   // ended and the page loaded afresh; otherwise the page reloads.
   void reload(ReloadCache cache);
+
+  // The life of the page process now serving the window (see `BridgeCall::page`).
+  std::uint64_t page() const { return m_page; }
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -54,6 +60,8 @@ class PageKeeper {
   GtkWidget* m_bar_button = nullptr;
   GNetworkMonitor* m_network = nullptr;  // the default monitor, watched from the first failure on
   guint m_retry_source = 0;
+  PageEndedHook m_on_page_ended;
+  std::uint64_t m_page;
 };
 
 }  // namespace orvanto::platform::gtk

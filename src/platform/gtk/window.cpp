@@ -153,7 +153,8 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   // The message bar of the page keeper sits above the web view.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   m_first_look->cover(m_window, m_web_view);
-  m_keeper = std::make_unique<PageKeeper>(m_web_view, GTK_BOX(box), m_builder.definition.start_url);
+  m_keeper =
+      std::make_unique<PageKeeper>(m_web_view, GTK_BOX(box), m_builder.definition.start_url, m_builder.on_page_ended);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(m_window), box);
   m_memory = std::make_unique<WindowMemory>(m_window, m_web_view, minimum);
@@ -289,6 +290,7 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
                      .args_json = view_of(args),
                      .bytes_encoding = view_of(encoding) == "base64" ? BytesEncoding::Base64 : BytesEncoding::JsonArray,
                      .window_label = self->label(),
+                     .page = self->m_keeper->page(),
                      .page_url = view_of(url),
                      .top_url = view_of(top)});
       answer += result.has_value() ? "\n1\n" + *result : "\n0\n" + result.error();

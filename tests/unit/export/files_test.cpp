@@ -479,6 +479,40 @@ size_t open_descriptors() {
   return count;
 }
 
+TEST_F(ExportFiles, AnEndedPageLosesItsExportsAndOnlyThose) {
+  constexpr std::uint64_t DEAD = 7;
+  constexpr std::uint64_t ALIVE = 8;
+  const size_t descriptors_before = open_descriptors();
+  const fs::path other_final = desktop_folder() / "Other — ba9876543210";
+  ASSERT_EQ(outcome(prepare_export(m_exports, ID, m_final, DEAD)), "true");
+  ASSERT_EQ(outcome(prepare_export(m_exports, "ba9876543210", other_final, ALIVE)), "true");
+  ASSERT_EQ(outcome(prepare_export(m_exports, "ffffffffffff", desktop_folder() / "Third — ffffffffffff", DEAD)),
+            "true");
+  ASSERT_TRUE(write("a/b.txt", "piece", PieceMode::Create).has_value());
+
+  ASSERT_TRUE(cancel_exports_of_page(m_exports, DEAD).has_value());
+  // The dead page's hidden folders are gone and their descriptors closed; the other page's export goes on.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(desktop_folder()))
+    left.push_back(entry.path().filename().string());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".orvanto-ba9876543210-")) << left[0];
+  EXPECT_FALSE(pending());
+  EXPECT_EQ(open_descriptors(), descriptors_before + 2);  // the live export's two folders
+  ASSERT_TRUE(commit_export(m_exports, "ba9876543210").has_value());
+  EXPECT_TRUE(fs::is_directory(other_final));
+
+  // The page that comes back starts the same report afresh and saves it.
+  ASSERT_EQ(outcome(prepare_export(m_exports, ID, m_final, ALIVE + 1)), "true");
+  ASSERT_TRUE(write("a/b.txt", "again", PieceMode::Create).has_value());
+  ASSERT_TRUE(commit_export(m_exports, ID).has_value());
+  EXPECT_EQ(read_file(m_final / "a" / "b.txt"), "again");
+  EXPECT_EQ(open_descriptors(), descriptors_before);
+
+  // A page with no exports ends without a word.
+  EXPECT_TRUE(cancel_exports_of_page(m_exports, ALIVE).has_value());
+}
+
 TEST_F(ExportFiles, CancelDeletesATreeOfAnyDepthWithFewDescriptors) {
   fs::path temp = start();
   ASSERT_TRUE(write("top.txt", "x", PieceMode::Create).has_value());
