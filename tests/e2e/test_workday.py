@@ -222,8 +222,9 @@ class Recovery(WorkdayTestCase):
         self.studio.page("/my-studio/", LOADED_PAGE)
         self.studio.resetting = True
         program = self.launch()
-        # The first try and at least one retry meet the reset.
-        self.assertTrue(wait_until(lambda: self.studio.resets >= 2, timeout=20), self.studio.resets)
+        # The first try and at least one retry meet the reset. The engine makes up to two connections for the
+        # first try, so only a third reset is sure to come from a retry.
+        self.assertTrue(wait_until(lambda: self.studio.resets >= 3, timeout=20), self.studio.resets)
         self.studio.resetting = False
         self.assertTrue(self.wait_loads(1, timeout=30), "the studio did not come back")
         self.assertTrue(self.loads()[0]["shell"])  # the bridge and flags are there as on any start
