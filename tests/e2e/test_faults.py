@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import GATE_JS, StudioTestCase, child_processes, html, open_descriptors, wait_until
+from harness import GATE_JS, StudioTestCase, child_processes, html, open_descriptors, wait_until, web_processes
 
 # Shared by the pages below: attempt() turns a call's outcome into {ok} or {error}.
 ATTEMPT_JS = """
@@ -364,7 +364,7 @@ class Faults(StudioTestCase):
         self.assertTrue(held(), "the pending export holds its hidden folder open")
 
         self.studio.page("/my-studio/", EXPORT_AFTER_CRASH_PAGE)
-        web = [pid for pid, name, _ in child_processes(program.process.pid) if name.startswith("WebKitWebProces")]
+        web = web_processes(program.process.pid)
         self.assertTrue(web)
         for pid in web:
             os.kill(pid, signal.SIGKILL)
