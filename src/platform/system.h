@@ -23,6 +23,10 @@ std::optional<std::filesystem::path> home_directory();
 // Fails with "unknown path" when there is no home directory.
 Result<std::filesystem::path> desktop_directory();
 
+// The user's Downloads folder: the one that the XDG user-dirs configuration names, otherwise home/"Downloads".
+// Fails with "unknown path" when there is no home directory.
+Result<std::filesystem::path> downloads_directory();
+
 // Starts `program` with exactly one argument, directly and without a shell. The child inherits the environment,
 // the working directory and the standard streams. Never waits for the child: a GLib child watch on the main
 // context collects it when it ends, so the main loop must run for that. Fails with the system error text when

@@ -34,11 +34,12 @@ std::optional<std::filesystem::path> account_home_directory() {
 // The file holds a dozen short lines; anything far larger is no user-dirs file, and is ignored whole.
 constexpr size_t MAX_USER_DIRS_BYTES = 64 * 1024;
 
-// Reads XDG_DESKTOP_DIR from user-dirs.dirs. The file's lines look like XDG_DESKTOP_DIR="$HOME/Desktop"; only
-// "$HOME/..." and absolute paths are valid values. A value that names the home directory itself means that the
-// user has no desktop directory of its own, and the default applies. The file is read on every start and open
-// of an export, so it is read without waiting (a FIFO there must not hang the window) and only when small.
-std::optional<std::filesystem::path> configured_desktop(const std::filesystem::path& home) {
+// Reads the folder `key` (XDG_DESKTOP_DIR, XDG_DOWNLOAD_DIR) from user-dirs.dirs. The file's lines look like
+// XDG_DESKTOP_DIR="$HOME/Desktop"; only "$HOME/..." and absolute paths are valid values. A value that names the
+// home directory itself means that the user has no such folder of its own, and the default applies. The file is
+// read on every start and open of an export and on every download, so it is read without waiting (a FIFO there
+// must not hang the window) and only when small.
+std::optional<std::filesystem::path> configured_user_dir(const std::filesystem::path& home, std::string_view key) {
   auto config = xdg_folder(XdgFolder::Config, std::getenv("XDG_CONFIG_HOME"), home);
   if (!config) return std::nullopt;
   auto text = read_small_file(*config / "user-dirs.dirs", MAX_USER_DIRS_BYTES);
@@ -51,9 +52,8 @@ std::optional<std::filesystem::path> configured_desktop(const std::filesystem::p
     lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
       rest.remove_prefix(1);
-    constexpr std::string_view KEY = "XDG_DESKTOP_DIR";
-    if (!rest.starts_with(KEY)) continue;
-    rest.remove_prefix(KEY.size());
+    if (!rest.starts_with(key)) continue;
+    rest.remove_prefix(key.size());
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
       rest.remove_prefix(1);
     if (!rest.starts_with('=')) continue;
@@ -114,8 +114,15 @@ std::optional<std::filesystem::path> home_directory() {
 Result<std::filesystem::path> desktop_directory() {
   auto home = home_directory();
   if (!home) return fail("unknown path");
-  if (auto configured = configured_desktop(*home)) return *configured;
+  if (auto configured = configured_user_dir(*home, "XDG_DESKTOP_DIR")) return *configured;
   return *home / "Desktop";
+}
+
+Result<std::filesystem::path> downloads_directory() {
+  auto home = home_directory();
+  if (!home) return fail("unknown path");
+  if (auto configured = configured_user_dir(*home, "XDG_DOWNLOAD_DIR")) return *configured;
+  return *home / "Downloads";
 }
 
 Status spawn_watched(const std::filesystem::path& program, std::string_view argument) {

@@ -72,6 +72,28 @@ TEST_F(TempHome, DesktopFollowsUserDirsOrFallsBackToHomeDesktop) {
   }
 }
 
+TEST_F(TempHome, DownloadsFollowUserDirsOrFallBackToHomeDownloads) {
+  struct Case {
+    std::string user_dirs;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"", m_root / "Downloads"},                                                  // nothing configured
+      {"XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n", m_root / "Загрузки"},              // relative to home
+      {"XDG_DESKTOP_DIR=\"$HOME/d\"\nXDG_DOWNLOAD_DIR=\"/srv/dl\"\n", "/srv/dl"},  // absolute, among others
+      {"XDG_DOWNLOAD_DIR=\"$HOME\"\n", m_root / "Downloads"},                      // disabled: home itself
+      {"XDG_DESKTOP_DIR=\"$HOME/dl\"\n", m_root / "Downloads"},                    // another directory
+      {"XDG_DOWNLOAD_DIRECTORY=\"$HOME/x\"\n", m_root / "Downloads"},              // a longer key
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user_dirs);
+    write_user_dirs(c.user_dirs);
+    auto downloads = downloads_directory();
+    ASSERT_TRUE(downloads.has_value());
+    EXPECT_EQ(*downloads, c.expected);
+  }
+}
+
 TEST_F(TempHome, DesktopIgnoresAUserDirsFileThatIsNoSmallRegularFile) {
   const std::string line = "XDG_DESKTOP_DIR=\"$HOME/Elsewhere\"\n";
   write_user_dirs(line + std::string(64 * 1024, '#'));
