@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/bridge.h"
+#include "platform/log.h"
 #include "platform/texts.h"
 
 namespace orvanto::platform {
@@ -76,7 +77,7 @@ std::string failure_log(FailureKind kind, std::string_view detail, std::string_v
   if (!address.empty()) {
     log += "\n";
     log += texts::ADDRESS;
-    log += address;
+    log += logged_address(address);
   }
   log += "\n\n";
   log += mode == RetryMode::Automatic ? texts::AUTOMATIC_RETRY : texts::MANUAL_RETRY;
