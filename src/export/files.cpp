@@ -281,7 +281,8 @@ Status open_export_folder(platform::App& app, const std::filesystem::path& final
   struct stat status{};
   if (::lstat(final_dir.c_str(), &status) != 0) return fail_with_errno();
   if (!S_ISDIR(status.st_mode)) return fail_with(texts::FOLDER_NOT_SAVED);
-  return app.open_external(platform::ExternalTarget::Folder, final_dir.native());
+  // The page asks through a command, which carries no user gesture: capped as a page's openings are.
+  return app.open_external(platform::ExternalTarget::Folder, final_dir.native(), platform::Gesture::Script);
 }
 
 }  // namespace orvanto::reports

@@ -40,10 +40,14 @@ struct InitScript {
   FrameScope scope = FrameScope::MainFrameOnly;
 };
 
+// Who asked for a navigation, a new window or an opening: the user with an input event (a click, a key), or a
+// page's script on its own.
+enum class Gesture { User, Script };
+
 // Decides a navigation request; true allows it. Called on the main thread for every request, frames included.
-using NavigationHook = std::function<bool(std::string_view url)>;
+using NavigationHook = std::function<bool(std::string_view url, Gesture gesture)>;
 // Called with the URL of every request to open a new window; the shell then refuses the request.
-using NewWindowHook = std::function<void(std::string_view url)>;
+using NewWindowHook = std::function<void(std::string_view url, Gesture gesture)>;
 
 // Called on the main thread when the page process life `page` (see `BridgeCall::page`) has ended, whether it
 // crashed, was killed or was ended by the shell; the page comes back in a new one.
@@ -78,9 +82,10 @@ class App {
   virtual Result<std::filesystem::path> desktop_dir() const = 0;
   // Hands `target` to the desktop to show in front of this window: the user's browser or file manager, or the
   // opener program that the build names. Returns once the opener has been started, never waiting for it; fails
-  // with the reason when it could not be started, or when too many openings came in a short time (then nothing
-  // is started). The text is passed on as it is: the caller checks what it may open.
-  virtual Status open_external(ExternalTarget kind, std::string_view target) = 0;
+  // with the reason when it could not be started, or when a page without the user asked for too many openings in
+  // a short time or for the same one again (then nothing is started). The text is passed on as it is: the caller
+  // checks what it may open.
+  virtual Status open_external(ExternalTarget kind, std::string_view target, Gesture gesture) = 0;
   // Runs `task` on the main thread's event loop, after the tasks posted before it. Callable from any thread.
   virtual void post_to_main_thread(std::function<void()> task) = 0;
 };

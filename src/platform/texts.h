@@ -47,4 +47,8 @@ inline constexpr std::string_view LOG_UNRESPONSIVE = "страница студ�
 // The one action of a studio notification: a click on it opens the studio window.
 inline constexpr std::string_view NOTIFICATION_OPEN = "Открыть студию";
 
+inline constexpr std::string_view DOWNLOAD_SAVED = "Файл сохранён: ";
+inline constexpr std::string_view DOWNLOAD_FAILED = "Не удалось сохранить файл ";
+inline constexpr std::string_view BUTTON_SHOW_IN_FOLDER = "Показать в папке";
+
 }  // namespace orvanto::platform::texts

@@ -85,12 +85,12 @@ NavigationVerdict decide_navigation(std::string_view url, std::string_view studi
   return NavigationVerdict::OpenInBrowser;
 }
 
-bool check_navigation(platform::App& app, std::string_view url) {
+bool check_navigation(platform::App& app, std::string_view url, platform::Gesture gesture) {
   switch (decide_navigation(url, config::STUDIO_HOST)) {
     case NavigationVerdict::Allow:
       return true;
     case NavigationVerdict::OpenInBrowser:
-      open_in_browser(app, url);
+      open_in_browser(app, url, gesture);
       return false;
     case NavigationVerdict::Deny:
       return false;
@@ -98,15 +98,15 @@ bool check_navigation(platform::App& app, std::string_view url) {
   return false;
 }
 
-void handle_new_window(platform::App& app, std::string_view url) {
-  open_in_browser(app, url);
+void handle_new_window(platform::App& app, std::string_view url, platform::Gesture gesture) {
+  open_in_browser(app, url, gesture);
 }
 
-void open_in_browser(platform::App& app, std::string_view url) {
+void open_in_browser(platform::App& app, std::string_view url, platform::Gesture gesture) {
   auto scheme = scheme_of(url);
   if (!scheme || !is_web_scheme(*scheme)) return;
   // Nobody is told about a failure: the navigation stays refused, and the user sees nothing happen.
-  static_cast<void>(app.open_external(platform::ExternalTarget::WebAddress, url));
+  static_cast<void>(app.open_external(platform::ExternalTarget::WebAddress, url, gesture));
 }
 
 }  // namespace orvanto::shell

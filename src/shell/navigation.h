@@ -25,13 +25,14 @@ NavigationVerdict decide_navigation(std::string_view url, std::string_view studi
 
 // The navigation hook: applies `decide_navigation` for this build's studio host. Returns true to allow;
 // otherwise hands the URL to `open_in_browser` when so decided and returns false.
-bool check_navigation(platform::App& app, std::string_view url);
+bool check_navigation(platform::App& app, std::string_view url, platform::Gesture gesture);
 
 // The new-window hook: hands the URL to `open_in_browser`. The shell then refuses the request, whatever the URL.
-void handle_new_window(platform::App& app, std::string_view url);
+void handle_new_window(platform::App& app, std::string_view url, platform::Gesture gesture);
 
 // Hands the URL's full text to the application's opener as a web address when the scheme is http or https, and
-// does nothing otherwise. Never waits for the opener; a failure to start it, or a refusal, is dropped.
-void open_in_browser(platform::App& app, std::string_view url);
+// does nothing otherwise; `gesture` says whether the user asked for it (then it is never capped). Never waits for
+// the opener; a failure to start it, or a refusal, is dropped.
+void open_in_browser(platform::App& app, std::string_view url, platform::Gesture gesture);
 
 }  // namespace orvanto::shell

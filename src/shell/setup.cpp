@@ -24,8 +24,12 @@ Status setup_main_window(platform::App& app, platform::PageEndedHook on_page_end
   }
   builder.scripts.push_back({.source = shell_flags_script(), .scope = platform::FrameScope::MainFrameOnly});
   // The window, and with it the hooks, never outlives the application.
-  builder.on_new_window = [&app](std::string_view url) { handle_new_window(app, url); };
-  builder.on_navigation = [&app](std::string_view url) { return check_navigation(app, url); };
+  builder.on_new_window = [&app](std::string_view url, platform::Gesture gesture) {
+    handle_new_window(app, url, gesture);
+  };
+  builder.on_navigation = [&app](std::string_view url, platform::Gesture gesture) {
+    return check_navigation(app, url, gesture);
+  };
   builder.on_page_ended = std::move(on_page_ended);
 
   TRY(app.build_window(std::move(builder)));

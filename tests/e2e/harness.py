@@ -140,6 +140,8 @@ def start_display(window_manager=False, size="1920x1080"):
 
 # The content type under which Studio.redirect keeps a redirection among the pages.
 REDIRECT = "redirect"
+# The content type under which Studio.truncated keeps a page whose server drops the connection mid-body.
+TRUNCATED = "truncated"
 
 
 class Studio:
@@ -209,6 +211,18 @@ class Studio:
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
+                if content_type == TRUNCATED:
+                    # Promises twice the body, sends half of that, and hangs up.
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Length", str(2 * len(body)))
+                    for name, value in extra:
+                        self.send_header(name, value)
+                    self.end_headers()
+                    self.wfile.write(body)
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
                 self.answer(200, content_type, body.encode("utf-8") if isinstance(body, str) else body, extra)
 
             def do_POST(self):
@@ -250,6 +264,10 @@ class Studio:
             held = self.held.pop(path, None)
         if held is not None:
             held.set()
+
+    def truncated(self, path, body):
+        """Answers requests for `path` with half of a body of twice the length of `body` (bytes), then hangs up."""
+        self.page(path, body, TRUNCATED)
 
     def open_gate(self, name):
         """Lets a page that waits in `gate(name)` (GATE_JS) go on."""

@@ -198,12 +198,15 @@ class Navigation(StudioTestCase):
 </script>"""))
         program = self.launch()
         self.assertEqual(self.studio.wait_reports(1), [{"href": STUDIO_PAGE}])
-        wait_until(lambda: program.said().count(": not opening ") >= 75, timeout=10)
+        note = "not opening: more lines like this are left out for a while"
+        wait_until(lambda: note in program.said(), timeout=10)
         calls = program.opener_calls()
         # The openers run side by side, so their lines may come in any order.
         self.assertEqual(sorted(calls), [f"1|{OTHER}/popup/{i}" for i in range(5)], "the first five, each once")
-        self.assertEqual(program.said().count(": not opening "), 75, program.said())
-        self.assertIn(f"not opening {OTHER}/same: too many openings in a short time", program.said())
+        # Of the 75 refusals, the first 20 are written, then a note: the flood does not flood standard error.
+        self.assertEqual(program.said().count(": not opening "), 20, program.said())
+        self.assertIn(f"not opening {OTHER}/popup/5: too many openings in a short time", program.said())
+        self.assertEqual(program.said().count(note), 1, program.said())
         self.assertIsNone(program.process.poll())
 
     def test_a_frame_of_another_host_is_denied_and_opened_in_the_browser(self):

@@ -1,6 +1,6 @@
 """A working day with the shell end to end: cookies kept across restarts, recovery from a dead page process and an
-unreachable studio, a hung page, the window's size and states remembered, the keys, refused downloads and
-permission requests, and the support switch. A window manager runs, for focus, maximize and full screen."""
+unreachable studio, a hung page, the window's size and states remembered, the keys, the studio's downloads,
+refused permission requests, and the support switch. A window manager runs, for focus, maximize and full screen."""
 
 import json
 import os
@@ -176,7 +176,7 @@ const within = (promise) => Promise.race([promise, new Promise((done) => setTime
         for kind in ("media", "display"):
             self.assertTrue(answers[kind].startswith("refused:"), answers)
 
-    def test_downloads_are_refused_and_nothing_lands(self):
+    def test_a_studio_download_lands_in_downloads_and_nowhere_else(self):
         self.studio.page("/report.bin", "secret bytes", "application/octet-stream")
         self.studio.page("/my-studio/", html("""
 <a id=get href="/report.bin" download="report.bin">get</a>
@@ -189,11 +189,14 @@ const within = (promise) => Promise.race([promise, new Promise((done) => setTime
 </script>"""))
         program = self.launch()
         self.assertEqual(self.studio.wait_reports(1)[0], {"still": STUDIO_PAGE})
-        err = self.stop_and_read(program)
-        self.assertIn("download refused", err)
+        saved = os.path.join(self.home, "Downloads", "report.bin")
+        self.assertTrue(wait_until(lambda: os.path.exists(saved)), program.said())
+        self.stop_and_read(program)
         landed = [os.path.join(folder, name) for folder, _, names in os.walk(self.home) for name in names
                   if name.startswith("report")]
-        self.assertEqual(landed, [])
+        self.assertEqual(landed, [saved])
+        with open(saved, encoding="utf-8") as file:
+            self.assertEqual(file.read(), "secret bytes")
 
 
 class Recovery(WorkdayTestCase):

@@ -4,6 +4,7 @@
 
 #include "orvanto/config.h"
 #include "platform/bridge.h"
+#include "platform/gtk/downloads.h"
 #include "platform/gtk/local_scheme.h"
 #include "platform/gtk/notifications.h"
 #include "platform/gtk/opener.h"
@@ -36,7 +37,12 @@ void ShellApp::init_web_context() {
   // sandbox: the page processes read nothing of it (the local scheme is served from here, website data belongs to
   // the network process), and what they do need (fonts, the display, the GPU) the engine binds by itself.
   webkit_web_context_set_sandbox_enabled(m_context, m_sandbox == shell::WebSandbox::On);
-  refuse_downloads(m_context);
+  route_downloads(m_context, [this](WebKitWebView* view) -> WindowDownloads* {
+    for (const auto& [label, window] : m_windows) {
+      if (window->web_view() == view) return window->downloads();
+    }
+    return nullptr;
+  });
   allow_studio_notifications(m_context, manifest::studio_page_url());
   if (m_manifest.assets != nullptr) register_local_scheme(m_context, *m_manifest.assets);
 #if ORVANTO_HAS_TRUSTED_CERT
@@ -78,6 +84,9 @@ Result<Window*> ShellApp::build_window(WindowBuilder builder) {
                                               on_destroyed, [this] { return take_activation_token(); });
   // The engine has read its renderer variables by now; the programs started from here on must not see them.
   if (m_engine_environment) m_engine_environment->end();
+  window->set_downloads(std::make_unique<WindowDownloads>(
+      window->web_view(), std::string(config::STUDIO_HOST),
+      [this](std::string_view folder) { return open_external(ExternalTarget::Folder, folder, Gesture::User); }));
   Window* result = window.get();
   m_windows.emplace(label, std::move(window));
   return result;
@@ -87,13 +96,15 @@ Result<std::filesystem::path> ShellApp::desktop_dir() const {
   return desktop_directory();
 }
 
-Status ShellApp::open_external(ExternalTarget kind, std::string_view target) {
-  auto verdict = m_opening_limit.admit(target, OpeningLimit::Clock::now());
+Status ShellApp::open_external(ExternalTarget kind, std::string_view target, Gesture gesture) {
+  auto verdict = m_opening_limit.admit(target, gesture, OpeningLimit::Clock::now());
   if (verdict != OpeningLimit::Verdict::Open) {
     std::string reason =
         verdict == OpeningLimit::Verdict::Repeated ? "opened a moment ago" : "too many openings in a short time";
-    // The page may have asked for it without the user; the log tells why nothing opened.
-    log_line("not opening " + std::string(target.substr(0, 200)) + ": " + reason);
+    // The page may have asked for it without the user; the log tells why nothing opened, unless it keeps asking.
+    auto line = m_log_limit.admit("not opening", "not opening " + logged_address(target) + ": " + reason,
+                                  LogLimit::Clock::now());
+    if (line) log_line(*line);
     return fail(reason);
   }
   if (config::OPENER.empty()) return open_with_default_application(gdk_display_get_default(), kind, target);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/log_limit.h"
 #include "platform/app.h"
 #include "platform/command.h"
 #include "platform/gtk/renderer.h"
@@ -39,7 +40,7 @@ class ShellApp final : public App {
   Window* window(std::string_view label) override;
   Result<Window*> build_window(WindowBuilder builder) override;
   Result<std::filesystem::path> desktop_dir() const override;
-  Status open_external(ExternalTarget kind, std::string_view target) override;
+  Status open_external(ExternalTarget kind, std::string_view target, Gesture gesture) override;
   void post_to_main_thread(std::function<void()> task) override;
 
   // The activation token of the hand-over being carried out, for the next window that comes to the front; empty
@@ -56,6 +57,7 @@ class ShellApp final : public App {
   shell::WebSandbox m_sandbox = shell::WebSandbox::On;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
   OpeningLimit m_opening_limit;
+  LogLimit m_log_limit;
   std::string m_activation_token;
 };
 

@@ -15,7 +15,7 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   g_autofree char* uri = static_cast<char*>(data);
   g_autoptr(GError) error = nullptr;
   if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    log_line("could not open " + std::string(uri).substr(0, 200) + ": " + error->message);
+    log_line("could not open " + logged_address(uri) + ": " + error->message);
   }
 }
 

@@ -8,32 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log.h"
-
 namespace orvanto::platform::gtk {
 
 namespace {
 
 constexpr const char* COOKIES_FILE = "cookies.sqlite";
 constexpr std::string_view INSPECTOR_SWITCH = "ORVANTO_STUDIO_INSPECTOR";
-
-void refuse(WebKitDownload* download) {
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  log_line(std::string("download refused: ") + (uri != nullptr ? uri : ""));
-  webkit_download_cancel(download);
-}
-
-gboolean on_decide_destination(WebKitDownload* download, gchar*, gpointer) {
-  // Only reached if a download slipped past the cancel below; it gets no file either.
-  webkit_download_cancel(download);
-  return TRUE;
-}
-
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-  refuse(download);
-}
 
 bool starts_download(WebKitContextMenuAction action) {
   switch (action) {
@@ -64,10 +44,6 @@ void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir) {
   g_autofree char* file = g_build_filename(data_dir, COOKIES_FILE, nullptr);
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-}
-
-void refuse_downloads(WebKitWebContext* context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 
 void leave_out_download_menu_items(WebKitWebView* view) {

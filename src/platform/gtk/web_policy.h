@@ -3,17 +3,12 @@
 #include <webkit2/webkit2.h>
 
 // What the window's web engine keeps and what it refuses, beyond the navigation policy: cookies kept on disk,
-// downloads refused, the context menu without its download items, and the support
-// switch that turns the web inspector on.
+// the context menu without its download items, and the support switch that turns the web inspector on.
 namespace orvanto::platform::gtk {
 
 // Keeps cookies in an SQLite file in `data_dir`, beside the other website data, so that persistent cookies
 // (from script or from a response header) survive a restart; session cookies still end with the program.
 void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir);
-
-// Cancels every download that a page or the context menu starts, before a file is created, and says so on
-// standard error: the studio saves its reports through the export commands, nothing lands silently.
-void refuse_downloads(WebKitWebContext* context);
 
 // Leaves the items that would start a download ("Download Linked File", "Save Image As" and their kin) out of
 // the view's context menu.

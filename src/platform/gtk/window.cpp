@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/gtk/bridge_script.h"
+#include "platform/gtk/downloads.h"
 #include "platform/gtk/first_look.h"
 #include "platform/gtk/keys.h"
 #include "platform/gtk/notifications.h"
@@ -183,6 +184,10 @@ ShellWindow::~ShellWindow() {
   }
 }
 
+void ShellWindow::set_downloads(std::unique_ptr<WindowDownloads> downloads) {
+  m_downloads = std::move(downloads);
+}
+
 WindowSize ShellWindow::apply_definition() {
   const auto& d = m_builder.definition;
   gtk_window_set_title(m_window, d.title.c_str());
@@ -241,11 +246,13 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string_view url = uri != nullptr ? uri : "";
+  const Gesture gesture = webkit_navigation_action_is_user_gesture(action) ? Gesture::User : Gesture::Script;
   try {
+    if (self->m_downloads) self->m_downloads->navigation_requested(url, gesture);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      if (self->m_builder.on_new_window) self->m_builder.on_new_window(url);
+      if (self->m_builder.on_new_window) self->m_builder.on_new_window(url, gesture);
       webkit_policy_decision_ignore(decision);
-    } else if (!self->m_builder.on_navigation || self->m_builder.on_navigation(url)) {
+    } else if (!self->m_builder.on_navigation || self->m_builder.on_navigation(url, gesture)) {
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
@@ -261,8 +268,9 @@ GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action
   // window arrives here only. Either way no window is ever created.
   auto* self = static_cast<ShellWindow*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const Gesture gesture = webkit_navigation_action_is_user_gesture(action) ? Gesture::User : Gesture::Script;
   try {
-    if (self->m_builder.on_new_window) self->m_builder.on_new_window(uri != nullptr ? uri : "");
+    if (self->m_builder.on_new_window) self->m_builder.on_new_window(uri != nullptr ? uri : "", gesture);
   } catch (...) {
     // No exception crosses a GLib frame.
   }

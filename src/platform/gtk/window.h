@@ -19,6 +19,7 @@ class DesktopNotifications;
 class FirstLook;
 class PageKeeper;
 class PermissionGate;
+class WindowDownloads;
 class WindowMemory;
 
 // Answers one bridge call that arrived from a document of this window.
@@ -50,6 +51,9 @@ class ShellWindow final : public Window {
 
   GtkWindow* gtk_window() const { return m_window; }
   WebKitWebView* web_view() const { return m_web_view; }
+  // What becomes of the downloads that the view starts; none until set.
+  WindowDownloads* downloads() const { return m_downloads.get(); }
+  void set_downloads(std::unique_ptr<WindowDownloads> downloads);
 
  private:
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -78,6 +82,7 @@ class ShellWindow final : public Window {
   std::unique_ptr<WindowMemory> m_memory;
   std::unique_ptr<PermissionGate> m_permissions;
   std::unique_ptr<DesktopNotifications> m_notifications;
+  std::unique_ptr<WindowDownloads> m_downloads;
 };
 
 }  // namespace orvanto::platform::gtk

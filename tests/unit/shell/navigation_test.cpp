@@ -165,7 +165,7 @@ TEST(CheckNavigation, AllowsTheStudioAndSendsOtherWebAddressesToTheBrowserOnce) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
-    EXPECT_EQ(check_navigation(launcher, c.url), c.allowed);
+    EXPECT_EQ(check_navigation(launcher, c.url, platform::Gesture::Script), c.allowed);
     EXPECT_EQ(launcher.web_addresses(), c.opened);
   }
 }
@@ -185,7 +185,7 @@ TEST(HandleNewWindow, SendsEveryWebAddressToTheBrowserAndNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
-    handle_new_window(launcher, c.url);
+    handle_new_window(launcher, c.url, platform::Gesture::Script);
     EXPECT_EQ(launcher.web_addresses(), c.opened);
   }
 }
@@ -204,7 +204,7 @@ TEST(OpenInBrowser, HandsOnlyWebAddressesToTheOpener) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
-    open_in_browser(launcher, c.url);
+    open_in_browser(launcher, c.url, platform::Gesture::Script);
     EXPECT_EQ(launcher.web_addresses(), c.opened);
   }
 }

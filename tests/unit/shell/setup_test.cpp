@@ -87,10 +87,12 @@ TEST_F(SetupMainWindow, AttachesTheNavigationPolicyHooks) {
   ASSERT_TRUE(built.on_new_window);
 
   const std::string studio_page = "https://" + std::string(config::STUDIO_HOST) + "/my-studio/";
-  EXPECT_TRUE(built.on_navigation(studio_page));
-  EXPECT_FALSE(built.on_navigation("https://evil.example/"));
-  built.on_new_window(studio_page);
+  EXPECT_TRUE(built.on_navigation(studio_page, platform::Gesture::User));
+  EXPECT_FALSE(built.on_navigation("https://evil.example/", platform::Gesture::User));
+  built.on_new_window(studio_page, platform::Gesture::Script);
   EXPECT_EQ(app->opened, (std::vector<std::string>{"web|https://evil.example/", "web|" + studio_page}));
+  // Whether the user asked is handed on to the opener, which caps only the page's own openings.
+  EXPECT_EQ(app->gestures, (std::vector<platform::Gesture>{platform::Gesture::User, platform::Gesture::Script}));
 }
 
 TEST_F(SetupMainWindow, ReturnsTheWindowCreationErrorUnchanged) {

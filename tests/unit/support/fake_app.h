@@ -68,10 +68,12 @@ class FakeApp : public platform::App {
     if (m_desktop) return *m_desktop;
     return platform::desktop_directory();
   }
-  // Records what it is asked to open as "folder|PATH" or "web|ADDRESS" and answers with `open_result`.
-  Status open_external(platform::ExternalTarget kind, std::string_view target) override {
+  // Records what it is asked to open as "folder|PATH" or "web|ADDRESS" and with which gesture, and answers with
+  // `open_result`.
+  Status open_external(platform::ExternalTarget kind, std::string_view target, platform::Gesture gesture) override {
     log.push_back("open_external");
     opened.push_back(std::string(kind == platform::ExternalTarget::Folder ? "folder|" : "web|") + std::string(target));
+    gestures.push_back(gesture);
     return open_result;
   }
   void post_to_main_thread(std::function<void()> task) override {
@@ -90,6 +92,7 @@ class FakeApp : public platform::App {
   std::vector<platform::WindowBuilder> builds;
   Result<platform::Window*> build_result = nullptr;
   std::vector<std::string> opened;
+  std::vector<platform::Gesture> gestures;
   Status open_result;
 
  private:

@@ -1,0 +1,64 @@
+#include "shell/downloads.h"
+
+#include <algorithm>
+
+#include "shell/navigation.h"
+
+namespace orvanto::shell {
+
+namespace {
+
+bool starts_with_scheme(std::string_view url, std::string_view scheme) {
+  if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != scheme[i]) return false;
+  }
+  return true;
+}
+
+// An http or https address of the studio host.
+bool is_studio_address(std::string_view url, std::string_view studio_host) {
+  if (!starts_with_scheme(url, "https") && !starts_with_scheme(url, "http")) return false;
+  return decide_navigation(url, studio_host) == NavigationVerdict::Allow;
+}
+
+}  // namespace
+
+bool is_studio_download(std::string_view page_url, std::string_view download_url, std::string_view studio_host) {
+  if (!is_studio_address(page_url, studio_host)) return false;
+  if (starts_with_scheme(download_url, "data")) return download_url.find('\0') == std::string_view::npos;
+  // A blob: address carries the origin of the document that made it: "blob:https://host:port/uuid".
+  if (starts_with_scheme(download_url, "blob")) download_url.remove_prefix(5);
+  return is_studio_address(download_url, studio_host);
+}
+
+void DownloadGate::navigation_requested(std::string_view url, platform::Gesture gesture, Clock::time_point now) {
+  if (gesture != platform::Gesture::User) return;
+  if (m_user_requests.size() >= MAX_REMEMBERED) m_user_requests.pop_front();
+  m_user_requests.push_back({.at = now, .url = std::string(url)});
+}
+
+DownloadVerdict DownloadGate::admit(std::string_view page_url, std::string_view download_url, Clock::time_point now) {
+  if (!is_studio_download(page_url, download_url, m_studio_host)) return DownloadVerdict::Foreign;
+  while (!m_user_requests.empty() && now - m_user_requests.front().at >= GESTURE_WINDOW)
+    m_user_requests.pop_front();
+  auto asked = std::ranges::find_if(m_user_requests, [&](const Request& r) { return r.url == download_url; });
+  platform::Gesture gesture = platform::Gesture::Script;
+  if (asked != m_user_requests.end()) {
+    m_user_requests.erase(asked);
+    gesture = platform::Gesture::User;
+  }
+  switch (m_limit.admit(download_url, gesture, now)) {
+    case platform::OpeningLimit::Verdict::Open:
+      return DownloadVerdict::Save;
+    case platform::OpeningLimit::Verdict::Repeated:
+      return DownloadVerdict::Repeated;
+    case platform::OpeningLimit::Verdict::TooMany:
+      return DownloadVerdict::TooMany;
+  }
+  return DownloadVerdict::TooMany;
+}
+
+}  // namespace orvanto::shell

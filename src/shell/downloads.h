@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/app.h"
+#include "platform/opening_limit.h"
+
+// Which downloads of the window are saved. The studio page may hand the user files (a report as PDF, an export of
+// its data); nothing else may put files on the user's disk, and a page may not flood the Downloads folder on its
+// own, just as it may not flood the desktop with openings.
+namespace orvanto::shell {
+
+enum class DownloadVerdict {
+  Save,      // saved into the Downloads folder
+  Foreign,   // not the studio page's download: cancelled
+  Repeated,  // the same address a moment ago, without the user: cancelled
+  TooMany,   // too many downloads in a short time without the user: cancelled
+};
+
+// Whether a download is the studio page's: the window shows a studio page (http or https on `studio_host`), and
+// the download's address is one of the studio host's too, or a blob: address of the studio's origin, or a data:
+// address (which only the page itself can have made).
+bool is_studio_download(std::string_view page_url, std::string_view download_url, std::string_view studio_host);
+
+// Admits the window's downloads. The engine does not say whether a download came from the user; the navigation
+// that became the download does. So the window notes every navigation request with its gesture, and a download
+// of an address that the user asked for a moment ago counts as the user's; other downloads are capped as
+// openings without a gesture are.
+class DownloadGate {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // How long a user's navigation request stays good for the download that it turns into (the server may take a
+  // while to answer), and how many such requests are remembered.
+  static constexpr std::chrono::seconds GESTURE_WINDOW{10};
+  static constexpr std::size_t MAX_REMEMBERED = 16;
+
+  explicit DownloadGate(std::string studio_host) : m_studio_host(std::move(studio_host)) {}
+
+  // Notes a navigation request of the window's pages.
+  void navigation_requested(std::string_view url, platform::Gesture gesture, Clock::time_point now);
+
+  // Judges the download of `download_url` that the page at `page_url` started at `now`. A user's request is good
+  // for one download only.
+  DownloadVerdict admit(std::string_view page_url, std::string_view download_url, Clock::time_point now);
+
+ private:
+  struct Request {
+    Clock::time_point at;
+    std::string url;
+  };
+  std::string m_studio_host;
+  std::deque<Request> m_user_requests;
+  platform::OpeningLimit m_limit;
+};
+
+}  // namespace orvanto::shell

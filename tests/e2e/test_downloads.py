@@ -1,0 +1,209 @@
+"""Downloads and the user's own clicks end to end, with real pointer input through XTEST: the studio's downloads
+land in the Downloads folder under a free name and only when complete, a bar offers to show them, other downloads
+are refused; a click on a link opens it even after the page used up its own openings."""
+
+import os
+import re
+import stat
+import time
+import unittest
+from urllib.parse import quote
+
+from harness import OTHER, StudioTestCase, html, wait_until, x11_only
+
+SAVED = "Файл сохранён: "
+
+# Reports where each link is (its centre, in page pixels) once the page is ready, and again on every resize: a bar
+# above the page moves it down.
+LINKS_JS = """
+<script>
+const where = () => {
+  const links = {};
+  for (const link of document.querySelectorAll('a')) {
+    const box = link.getBoundingClientRect();
+    links[link.id] = [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+  }
+  return {links, height: innerHeight};
+};
+addEventListener('load', () => { window.ready = report({ready: true, ...where()}); });
+addEventListener('resize', () => report({resized: true, ...where()}));
+</script>
+<style>a { display: inline-block; margin: 40px; font-size: 30px; }</style>
+"""
+
+PDF = b"%PDF-1.4 a studio report\n" * 100
+
+
+@x11_only
+class PointerTestCase(StudioTestCase):
+    def window(self):
+        ids = wait_until(lambda: self.display.run("xdotool", "search", "--name", "^Orvanto Studio$",
+                                                  check=False).split())
+        self.assertEqual(len(ids), 1)
+        return ids[0]
+
+    def window_height(self, window):
+        text = self.display.run("xdotool", "getwindowgeometry", window)
+        return int(re.search(r"Geometry: \d+x(\d+)", text).group(1))
+
+    def layout(self):
+        """The latest positions of the links that the page reported, and how far down a bar pushed the page."""
+        reports = [r for r in self.studio.reports if "links" in r]
+        latest = reports[-1]
+        return latest["links"], self.window_height(self.window()) - latest["height"]
+
+    def click(self, link, repeat=1):
+        """Clicks the link with the real pointer, `repeat` times in quick succession (2: a double click)."""
+        links, offset = self.layout()
+        x, y = links[link]
+        window = self.window()
+        self.display.run("xdotool", "mousemove", "--window", window, str(x), str(y + offset))
+        self.display.run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def wait_ready(self):
+        self.assertTrue(wait_until(lambda: any(r.get("ready") for r in self.studio.reports)), self.studio.reports)
+        # The window is mapped and drawn by then; give the engine a moment to take input.
+        time.sleep(0.5)
+
+
+class Downloads(PointerTestCase):
+    def downloads(self, folder="Downloads"):
+        return os.path.join(self.home, folder)
+
+    def listing(self, folder="Downloads"):
+        try:
+            return sorted(os.listdir(self.downloads(folder)))
+        except FileNotFoundError:
+            return []
+
+    def serve_report(self, path="/files/report.pdf", body=PDF, name="report.pdf"):
+        self.studio.page(path, body, "application/pdf")
+        # A header is Latin-1: the name travels percent-encoded as UTF-8, as servers send names beyond ASCII.
+        self.studio.headers[path] = [("Content-Disposition", f"attachment; filename*=UTF-8''{quote(name)}")]
+
+    def click_bar_button(self):
+        """Clicks the bar's "show in folder" button. The bar spans the window's width above the page, its buttons
+        at the right end; the pointer walks leftwards from the close button until a click lands on the button."""
+        links, offset = self.layout()
+        self.assertGreater(offset, 0, "a bar is shown above the page")
+        window = self.window()
+        width = int(re.search(r"Geometry: (\d+)x", self.display.run("xdotool", "getwindowgeometry",
+                                                                   window)).group(1))
+        for x in range(width - 60, width - 400, -20):
+            self.display.run("xdotool", "mousemove", "--window", window, str(x), str(offset // 2))
+            self.display.run("xdotool", "click", "1")
+            if wait_until(lambda: self.program.opener_calls(), timeout=0.5):
+                return
+
+    def test_a_clicked_download_lands_beside_the_users_file_and_the_bar_shows_its_folder(self):
+        os.makedirs(self.downloads())
+        with open(os.path.join(self.downloads(), "report.pdf"), "wb") as mine:
+            mine.write(b"the user's own report")
+        self.serve_report()
+        self.studio.page("/my-studio/", html(LINKS_JS + '<a id=get href="/files/report.pdf">report</a>'))
+        self.program = self.launch()
+        self.wait_ready()
+        self.click("get")
+        self.assertTrue(wait_until(lambda: "report (1).pdf" in self.listing()), (self.listing(), self.program.said()))
+        self.assertEqual(self.listing(), ["report (1).pdf", "report.pdf"], "nothing else is left, nothing hidden")
+        with open(os.path.join(self.downloads(), "report (1).pdf"), "rb") as saved:
+            self.assertEqual(saved.read(), PDF)
+        with open(os.path.join(self.downloads(), "report.pdf"), "rb") as mine:
+            self.assertEqual(mine.read(), b"the user's own report")
+        mode = stat.S_IMODE(os.stat(os.path.join(self.downloads(), "report (1).pdf")).st_mode)
+        self.assertEqual(mode & 0o022, 0, oct(mode))
+
+        # The bar said so and moved the page down; its button hands the folder to the file manager.
+        self.assertTrue(wait_until(lambda: any(r.get("resized") for r in self.studio.reports)))
+        self.click_bar_button()
+        self.assertEqual(self.program.opener_calls(), [f"1|{self.downloads()}"])
+        self.assertIsNone(self.program.process.poll())
+
+    def test_the_configured_downloads_folder_is_made_and_used(self):
+        config = os.path.join(self.home, ".config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+            dirs.write('XDG_DOWNLOAD_DIR="$HOME/Загрузки"\n')
+        self.serve_report(name="Отчёт за март.pdf")
+        self.studio.page("/my-studio/", html(LINKS_JS + '<a id=get href="/files/report.pdf">report</a>'))
+        self.program = self.launch()
+        self.wait_ready()
+        self.click("get")
+        self.assertTrue(wait_until(lambda: self.listing("Загрузки")), self.program.said())
+        self.assertEqual(self.listing("Загрузки"), ["Отчёт за март.pdf"])
+        self.assertEqual(self.listing(), [], "not the default folder")
+
+    def test_a_download_that_breaks_off_leaves_nothing(self):
+        self.studio.truncated("/files/broken.bin", b"x" * 200000)
+        self.studio.headers["/files/broken.bin"] = [("Content-Disposition", 'attachment; filename="broken.bin"')]
+        self.studio.page("/my-studio/", html(LINKS_JS + '<a id=get href="/files/broken.bin">broken</a>'))
+        self.program = self.launch()
+        self.wait_ready()
+        self.click("get")
+        self.assertTrue(wait_until(lambda: "download failed: broken.bin" in self.program.said()),
+                        self.program.said())
+        self.assertEqual(self.listing(), [], "no partial file, no staging folder")
+
+    def test_downloads_of_other_hosts_and_a_pages_flood_are_refused(self):
+        # A link to another host's file goes to the browser as any such link does; a script's downloads without a
+        # click are capped as its openings are.
+        self.studio.page("/files/other.bin", b"theirs", "application/octet-stream")
+        for i in range(8):
+            self.serve_report(path=f"/files/flood{i}.pdf", name=f"flood{i}.pdf")
+        self.studio.page("/my-studio/", html(LINKS_JS + f"""
+<a id=other href="{OTHER}/files/other.bin" download="other.bin">other</a>
+<script>
+addEventListener('load', async () => {{
+  await window.ready;
+  // Eight downloads of the page's own making, without any click: each frame's document is a download.
+  for (let i = 0; i < 8; i++) {{
+    const frame = document.createElement('iframe');
+    frame.src = '/files/flood' + i + '.pdf';
+    frame.style.display = 'none';
+    document.body.appendChild(frame);
+  }}
+}});
+</script>"""))
+        self.program = self.launch()
+        self.wait_ready()
+        self.click("other")
+        self.assertTrue(wait_until(lambda: self.program.said().count("too many downloads") >= 3),
+                        self.program.said())
+        self.assertTrue(wait_until(lambda: len(self.listing()) >= 5))
+        time.sleep(1)
+        self.assertEqual(len(self.listing()), 5, self.listing())
+        self.assertTrue(all(name.startswith("flood") for name in self.listing()), self.listing())
+        self.assertIn(f"1|{OTHER}/files/other.bin", self.program.opener_calls())
+
+
+class UserClicks(PointerTestCase):
+    def test_a_users_click_opens_after_the_page_used_up_its_openings(self):
+        self.studio.page("/my-studio/", html(LINKS_JS + f"""
+<a id=out href="{OTHER}/clicked">out</a>
+<a id=twice href="{OTHER}/double">double</a>
+<a id=tab target=_blank href="{OTHER}/tab">tab</a>
+<script>
+for (let i = 0; i < 6; i++) window.open('{OTHER}/popup/' + i);
+</script>"""))
+        self.program = self.launch()
+        self.wait_ready()
+        self.assertTrue(wait_until(lambda: "too many openings" in self.program.said()), self.program.said())
+        popups = [f"1|{OTHER}/popup/{i}" for i in range(5)]
+        self.assertTrue(wait_until(lambda: len(self.program.opener_calls()) >= 5))
+
+        self.click("out")
+        self.assertTrue(wait_until(lambda: f"1|{OTHER}/clicked" in self.program.opener_calls()),
+                        self.program.said())
+        time.sleep(1.2)
+        self.click("out")  # the same link again a second later: opened again
+        self.click("twice", repeat=2)  # a double click: opened once
+        self.click("tab")
+        self.assertTrue(wait_until(lambda: f"1|{OTHER}/tab" in self.program.opener_calls()), self.program.said())
+        time.sleep(0.5)
+        calls = self.program.opener_calls()
+        self.assertEqual(sorted(calls), sorted(popups + [f"1|{OTHER}/clicked"] * 2 + [f"1|{OTHER}/double",
+                                                                                       f"1|{OTHER}/tab"]))
+
+
+if __name__ == "__main__":
+    unittest.main()
