@@ -104,8 +104,9 @@ class Downloads(PointerTestCase):
         self.program = self.launch()
         self.wait_ready()
         self.click("get")
-        self.assertTrue(wait_until(lambda: "report (1).pdf" in self.listing()), (self.listing(), self.program.said()))
-        self.assertEqual(self.listing(), ["report (1).pdf", "report.pdf"], "nothing else is left, nothing hidden")
+        # The staging folder goes right after the file took its name: nothing else is left, nothing hidden.
+        expected = ["report (1).pdf", "report.pdf"]
+        self.assertTrue(wait_until(lambda: self.listing() == expected), (self.listing(), self.program.said()))
         with open(os.path.join(self.downloads(), "report (1).pdf"), "rb") as saved:
             self.assertEqual(saved.read(), PDF)
         with open(os.path.join(self.downloads(), "report.pdf"), "rb") as mine:
@@ -129,8 +130,8 @@ class Downloads(PointerTestCase):
         self.program = self.launch()
         self.wait_ready()
         self.click("get")
-        self.assertTrue(wait_until(lambda: self.listing("Загрузки")), self.program.said())
-        self.assertEqual(self.listing("Загрузки"), ["Отчёт за март.pdf"])
+        self.assertTrue(wait_until(lambda: self.listing("Загрузки") == ["Отчёт за март.pdf"]),
+                        (self.listing("Загрузки"), self.program.said()))
         self.assertEqual(self.listing(), [], "not the default folder")
 
     def test_a_download_that_breaks_off_leaves_nothing(self):
