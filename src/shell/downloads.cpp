@@ -1,6 +1,7 @@
 #include "shell/downloads.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "shell/navigation.h"
 
@@ -37,14 +38,15 @@ bool is_studio_download(std::string_view page_url, std::string_view download_url
 void DownloadGate::navigation_requested(std::string_view url, platform::Gesture gesture, Clock::time_point now) {
   if (gesture != platform::Gesture::User) return;
   if (m_user_requests.size() >= MAX_REMEMBERED) m_user_requests.pop_front();
-  m_user_requests.push_back({.at = now, .url = std::string(url)});
+  m_user_requests.push_back({.at = now, .url_hash = std::hash<std::string_view>{}(url)});
 }
 
 DownloadVerdict DownloadGate::admit(std::string_view page_url, std::string_view download_url, Clock::time_point now) {
   if (!is_studio_download(page_url, download_url, m_studio_host)) return DownloadVerdict::Foreign;
   while (!m_user_requests.empty() && now - m_user_requests.front().at >= GESTURE_WINDOW)
     m_user_requests.pop_front();
-  auto asked = std::ranges::find_if(m_user_requests, [&](const Request& r) { return r.url == download_url; });
+  const std::size_t hash = std::hash<std::string_view>{}(download_url);
+  auto asked = std::ranges::find_if(m_user_requests, [&](const Request& r) { return r.url_hash == hash; });
   platform::Gesture gesture = platform::Gesture::Script;
   if (asked != m_user_requests.end()) {
     m_user_requests.erase(asked);

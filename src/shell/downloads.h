@@ -51,7 +51,7 @@ class DownloadGate {
  private:
   struct Request {
     Clock::time_point at;
-    std::string url;
+    std::size_t url_hash;  // addresses can be long (data: addresses); a collision only lets one download through
   };
   std::string m_studio_host;
   std::deque<Request> m_user_requests;
