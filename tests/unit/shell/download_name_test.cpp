@@ -16,24 +16,26 @@ struct NameCase {
 
 TEST(DownloadName, KeepsOneVisibleHonestFileName) {
   const NameCase cases[] = {
-      {.suggested = "report.pdf", .saved = "report.pdf"},                       // ordinary
-      {.suggested = "Отчёт за март.xlsx", .saved = "Отчёт за март.xlsx"},       // Cyrillic and spaces stay
-      {.suggested = "../../.bashrc", .saved = "_.._.bashrc"},                   // no way out of the folder
-      {.suggested = "a/b\\c.txt", .saved = "a_b_c.txt"},                        // both separators
-      {.suggested = ".hidden", .saved = "hidden"},                              // no hidden file
-      {.suggested = "..", .saved = "download"},                                 // nothing left
-      {.suggested = "", .saved = "download"},                                   // nothing given
-      {.suggested = " . report.pdf . ", .saved = "report.pdf"},                 // both ends trimmed
-      {.suggested = "line\nbreak\t.txt", .saved = "line_break_.txt"},           // C0 controls
-      {.suggested = "del\x7f.txt", .saved = "del_.txt"},                        // DEL
-      {.suggested = "c1\xc2\x85.txt", .saved = "c1_.txt"},                      // a C1 control (NEL)
-      {.suggested = "nul\0.txt"s, .saved = "nul_.txt"},                         // U+0000 inside
-      {.suggested = "invoice\xe2\x80\xae" "fdp.exe", .saved = "invoice_fdp.exe"},  // right-to-left override
-      {.suggested = "bad\xff\xfe.bin", .saved = "bad__.bin"},                   // bytes that are no UTF-8
-      {.suggested = "over\xc0\xaf.bin", .saved = "over__.bin"},                 // an overlong "/"
-      {.suggested = "sur\xed\xa0\x80.bin", .saved = "sur___.bin"},              // a UTF-16 surrogate
-      {.suggested = "cut\xd0", .saved = "cut_"},                                // a sequence cut short
-      {.suggested = "emoji 😀.png", .saved = "emoji 😀.png"},                   // four-byte characters stay
+      {.suggested = "report.pdf", .saved = "report.pdf"},                  // ordinary
+      {.suggested = "Отчёт за март.xlsx", .saved = "Отчёт за март.xlsx"},  // Cyrillic and spaces stay
+      {.suggested = "../../.bashrc", .saved = "_.._.bashrc"},              // no way out of the folder
+      {.suggested = "a/b\\c.txt", .saved = "a_b_c.txt"},                   // both separators
+      {.suggested = ".hidden", .saved = "hidden"},                         // no hidden file
+      {.suggested = "..", .saved = "download"},                            // nothing left
+      {.suggested = "", .saved = "download"},                              // nothing given
+      {.suggested = " . report.pdf . ", .saved = "report.pdf"},            // both ends trimmed
+      {.suggested = "line\nbreak\t.txt", .saved = "line_break_.txt"},      // C0 controls
+      {.suggested = "del\x7f.txt", .saved = "del_.txt"},                   // DEL
+      {.suggested = "c1\xc2\x85.txt", .saved = "c1_.txt"},                 // a C1 control (NEL)
+      {.suggested = "nul\0.txt"s, .saved = "nul_.txt"},                    // U+0000 inside
+      {.suggested = "invoice\xe2\x80\xae"
+                    "fdp.exe",
+       .saved = "invoice_fdp.exe"},                                 // right-to-left override
+      {.suggested = "bad\xff\xfe.bin", .saved = "bad__.bin"},       // bytes that are no UTF-8
+      {.suggested = "over\xc0\xaf.bin", .saved = "over__.bin"},     // an overlong "/"
+      {.suggested = "sur\xed\xa0\x80.bin", .saved = "sur___.bin"},  // a UTF-16 surrogate
+      {.suggested = "cut\xd0", .saved = "cut_"},                    // a sequence cut short
+      {.suggested = "emoji 😀.png", .saved = "emoji 😀.png"},       // four-byte characters stay
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suggested);
