@@ -38,7 +38,7 @@ fi
 # and since Debian 13 the libraries that moved to a 64-bit time_t carry the suffix t64.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for package in 'libgtk-3-0(t64)?' 'libwebkit2gtk-4\.1-0(t64)?' 'libenchant-2-2' 'libsimdjson[0-9]+' 'libbrotli1' \
-  'libicu[0-9]+' 'libglib2\.0-0(t64)?' 'bubblewrap' 'xdg-dbus-proxy'; do
+  'libicu[0-9]+' 'libglib2\.0-0(t64)?' 'bubblewrap' 'xdg-dbus-proxy' 'ca-certificates'; do
   echo "$depends" | grep -Eqx "$package" || fail "Depends lacks $package: $(field Depends)"
 done
 # Spell checking finds nothing to check with unless a dictionary is installed.
