@@ -13,9 +13,8 @@ namespace {
 
 void BM_BuildApplicationManifest(benchmark::State& state) {
   for (auto _ : state) {
-    auto manifest =
-        build_application_manifest(assets::embedded_assets(), assets::default_window_icon(),
-                                   {.standard = platform::standard_commands(), .own = reports::export_command_names()});
+    auto manifest = build_application_manifest(assets::embedded_assets(), assets::default_window_icon(),
+                                               {.own = reports::export_command_names()});
     if (!manifest.has_value()) {
       state.SkipWithError(manifest.error().c_str());
       break;

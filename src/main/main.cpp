@@ -14,7 +14,6 @@
 #include "export/commands.h"
 #include "export/registry.h"
 #include "manifest/manifest.h"
-#include "platform/bridge.h"
 #include "platform/builder.h"
 #include "shell/activation.h"
 #include "shell/setup.h"
@@ -45,9 +44,8 @@ manifest::Manifest build_manifest() {
       &thread, &attributes,
       [](void* p) -> void* {
         auto* w = static_cast<Work*>(p);
-        w->result = manifest::build_application_manifest(
-            assets::embedded_assets(), assets::default_window_icon(),
-            {.standard = platform::standard_commands(), .own = reports::export_command_names()});
+        w->result = manifest::build_application_manifest(assets::embedded_assets(), assets::default_window_icon(),
+                                                         {.own = reports::export_command_names()});
         return nullptr;
       },
       &work);

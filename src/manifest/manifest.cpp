@@ -10,7 +10,6 @@ namespace orvanto::manifest {
 namespace {
 
 constexpr std::string_view PRODUCT_NAME = "Orvanto Studio";
-constexpr std::string_view VERSION = "0.1.4";
 constexpr std::string_view IDENTIFIER = "com.orvanto.studio";
 constexpr std::string_view STUDIO_PAGE_PATH = "/my-studio/";
 
@@ -46,8 +45,6 @@ Result<Manifest> build_application_manifest(const assets::AssetSet& assets, Icon
   if (!permissions) return fail("the command permission table: " + permissions.error());
 
   Manifest manifest;
-  manifest.product_name = PRODUCT_NAME;
-  manifest.version = VERSION;
   manifest.identifier = IDENTIFIER;
   manifest.windows.push_back(std::move(*window));
   manifest.permissions = std::move(*permissions);

@@ -44,8 +44,6 @@ struct WindowDefinition {
 };
 
 struct Manifest {
-  std::string product_name;
-  std::string version;
   std::string identifier;
   std::vector<WindowDefinition> windows;  // the first is the main window's
   PermissionTable permissions;

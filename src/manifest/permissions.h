@@ -27,14 +27,6 @@ struct CommandGroup {
   std::vector<std::string> default_set;  // identifiers of `permissions`
 };
 
-// One of the shell's standard commands: its group, its name in the group, and whether the group's default set
-// holds it. The script bridge spells it "GROUP:NAME".
-struct StandardCommand {
-  std::string_view group;
-  std::string_view name;
-  bool in_default_set = false;
-};
-
 // Everything a grant may name: the shell's standard groups plus the program's own permissions.
 struct PermissionCatalogue {
   std::vector<CommandGroup> groups;

@@ -1,6 +1,5 @@
 #include "manifest/program_permissions.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -8,29 +7,8 @@
 
 namespace orvanto::manifest {
 
-namespace {
-
-// Adds "allow-NAME" and "deny-NAME" for the command (underscores written as dashes) to its group, and the allow
-// permission to the group's default set when the command is marked for it.
-void add_standard_command(std::vector<CommandGroup>& groups, const StandardCommand& command) {
-  auto group = std::ranges::find(groups, command.group, &CommandGroup::name);
-  if (group == groups.end()) {
-    groups.push_back({.name = std::string(command.group), .permissions = {}, .default_set = {}});
-    group = std::prev(groups.end());
-  }
-  std::string dashed(command.name);
-  std::ranges::replace(dashed, '_', '-');
-  group->permissions.push_back({.identifier = "allow-" + dashed, .allow = {std::string(command.name)}, .deny = {}});
-  group->permissions.push_back({.identifier = "deny-" + dashed, .allow = {}, .deny = {std::string(command.name)}});
-  if (command.in_default_set) group->default_set.push_back("allow-" + dashed);
-}
-
-}  // namespace
-
 PermissionCatalogue program_catalogue(const ProgramCommands& commands) {
   PermissionCatalogue catalogue;
-  for (const auto& command : commands.standard)
-    add_standard_command(catalogue.groups, command);
   Permission report_export{.identifier = std::string(REPORT_EXPORT_PERMISSION), .allow = {}, .deny = {}};
   for (auto command : commands.own)
     report_export.allow.emplace_back(command);

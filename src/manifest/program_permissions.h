@@ -10,10 +10,9 @@
 // The program's command permissions: which commands exist, and which pages of which windows may call them.
 namespace orvanto::manifest {
 
-// The commands that the table covers: the shell's standard commands and the program's own, which are the report
-// export commands.
+// The commands that the table covers: the program's own, which are the report export commands. The shell offers
+// no standard command groups, so a "GROUP:NAME" command is unknown to the table.
 struct ProgramCommands {
-  std::span<const StandardCommand> standard;
   std::span<const std::string_view> own;
 };
 
@@ -23,12 +22,11 @@ inline constexpr std::string_view REPORT_EXPORT_PERMISSION = "allow-report-expor
 // The label of the program's only window.
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 
-// The standard commands by group, with an allow and a deny permission per command, plus the program's own
-// permission, which allows all of the program's commands.
+// The program's own permission, which allows all of the program's commands; no standard groups.
 PermissionCatalogue program_catalogue(const ProgramCommands& commands);
 
-// The local grant (window "main", local pages, the default set of every standard group) and the studio grant
-// (window "main", remote pages matching the studio page URL, the report export permission).
+// The local grant (window "main", local pages, the default set of every standard group: none today) and the studio
+// grant (window "main", remote pages matching the studio page URL, the report export permission).
 Result<std::vector<Grant>> program_grants(const PermissionCatalogue& catalogue);
 
 // The grants resolved over the catalogue.

@@ -26,8 +26,6 @@ class Window {
   // When the window is visible and not minimised, makes it the active window and brings the application to
   // the front; no effect otherwise.
   virtual Status focus() = 0;
-  virtual Result<std::string> title() const = 0;
-  virtual Status set_title(std::string_view title) = 0;
 };
 
 // Which frames an initialisation script runs in.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "manifest/permissions.h"
@@ -14,12 +13,8 @@ namespace orvanto::platform {
 // The shell's local scheme for embedded pages. A document whose URL has this scheme is a local page.
 inline constexpr std::string_view LOCAL_SCHEME = "orvanto";
 
-// The shell's standard commands, which the bridge runs itself; pages spell them "GROUP:NAME". The permission
-// table's catalogue is made from this list.
-std::span<const manifest::StandardCommand> standard_commands();
-
-// Judges the call by the manifest's permission table, runs the shell's standard commands itself and hands every
-// other allowed call to the command of that name in `commands`. The table must allow the command both for the
+// Judges the call by the manifest's permission table and hands an allowed call to the command of that name in
+// `commands`; the shell offers no commands of its own. The table must allow the command both for the
 // calling document and for the window's top document (each local when its URL has LOCAL_SCHEME, remote
 // otherwise), so that a frame of an allowed page inside another page is refused. A refused call reaches no
 // command. Answers every call exactly once: with the command's JSON result, or with an error text (the bridge's

@@ -32,7 +32,7 @@ class Builder {
   // The launch arguments are read by nobody but the single-instance facility, which forwards them.
   Builder(int argc, char** argv) : m_arguments(argv, argv + argc) {}
 
-  // The program's commands, beside the shell's standard ones.
+  // The program's commands; the shell offers none of its own.
   Builder& commands(CommandTable commands) {
     m_commands = std::move(commands);
     return *this;

@@ -388,16 +388,4 @@ void ShellWindow::bring_to_front(const std::string& token) {
   present_with_token(m_window, token);
 }
 
-Result<std::string> ShellWindow::title() const {
-  if (m_window == nullptr) return fail("window destroyed");
-  const char* text = gtk_window_get_title(m_window);
-  return std::string(text != nullptr ? text : "");
-}
-
-Status ShellWindow::set_title(std::string_view title) {
-  if (m_window == nullptr) return fail("window destroyed");
-  gtk_window_set_title(m_window, std::string(title).c_str());
-  return {};
-}
-
 }  // namespace orvanto::platform::gtk

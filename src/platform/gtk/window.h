@@ -42,8 +42,6 @@ class ShellWindow final : public Window {
   Status restore() override;
   Status show() override;
   Status focus() override;
-  Result<std::string> title() const override;
-  Status set_title(std::string_view title) override;
 
   // Restores the window and brings it to the front with the activation `token` of a desktop service that the
   // user clicked (a notification), or with the display's current time when the token is empty.

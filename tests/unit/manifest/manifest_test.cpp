@@ -7,7 +7,6 @@
 #include "assets/asset_set.h"
 #include "export/commands.h"
 #include "orvanto/config.h"
-#include "platform/bridge.h"
 
 namespace orvanto::manifest {
 namespace {
@@ -17,9 +16,8 @@ const assets::AssetSet EMPTY_ASSETS({}, {}, {});
 constexpr std::array<std::uint8_t, 4> ONE_PIXEL = {1, 2, 3, 4};
 
 Manifest build() {
-  auto manifest =
-      build_application_manifest(EMPTY_ASSETS, Icon{.width = 1, .height = 1, .rgba = ONE_PIXEL},
-                                 {.standard = platform::standard_commands(), .own = reports::export_command_names()});
+  auto manifest = build_application_manifest(EMPTY_ASSETS, Icon{.width = 1, .height = 1, .rgba = ONE_PIXEL},
+                                             {.own = reports::export_command_names()});
   EXPECT_TRUE(manifest.has_value()) << manifest.error();
   return manifest.has_value() ? std::move(*manifest) : Manifest{};
 }

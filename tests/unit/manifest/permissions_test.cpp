@@ -6,14 +6,12 @@
 #include "manifest/manifest.h"
 #include "manifest/program_permissions.h"
 #include "orvanto/config.h"
-#include "platform/bridge.h"
 
 namespace orvanto::manifest {
 namespace {
 
 PermissionTable program_table() {
-  auto table =
-      program_permission_table({.standard = platform::standard_commands(), .own = reports::export_command_names()});
+  auto table = program_permission_table({.own = reports::export_command_names()});
   EXPECT_TRUE(table.has_value()) << table.error();
   return table.has_value() ? *table : PermissionTable{};
 }
@@ -62,43 +60,32 @@ TEST(ProgramPermissions, OnlyTheStudioPageMayExport) {
   }
 }
 
-struct StandardCase {
+struct OtherCase {
   std::string_view command;
   std::string_view window;
   PageOrigin origin;
-  bool allowed;
 };
-const StandardCase STANDARD_CASES[] = {
-    {"app:name", "main", PageOrigin::Local, true},                // in the app group's default set
-    {"app:version", "main", PageOrigin::Local, true},             // likewise
-    {"window:title", "main", PageOrigin::Local, true},            // a query in the window group's default set
-    {"window:set_title", "main", PageOrigin::Local, false},       // changes the window: in no default set
-    {"window:title", "main", PageOrigin::Remote, false},          // standard commands are for local pages only
-    {"app:name", "main", PageOrigin::Remote, false},              // likewise
-    {"window:title", "settings", PageOrigin::Local, false},       // only the main window is granted
-    {"event:listen", "main", PageOrigin::Local, false},           // a group the shell does not offer
-    {"begin_report_export ", "main", PageOrigin::Remote, false},  // names are exact
+constexpr OtherCase OTHER_CASES[] = {
+    {"window:title", "main", PageOrigin::Local},           // the shell offers no standard command groups
+    {"app:name", "main", PageOrigin::Local},               // likewise
+    {"window:title", "main", PageOrigin::Remote},          // nor to the studio page
+    {"event:listen", "main", PageOrigin::Local},           // a group the shell does not offer
+    {"begin_report_export ", "main", PageOrigin::Remote},  // names are exact
 };
 
-TEST(ProgramPermissions, StandardCommandsAreForLocalPagesOfTheMainWindow) {
+TEST(ProgramPermissions, RefusesAndDoesNotKnowAnythingBeyondTheExportCommands) {
   PermissionTable table = program_table();
-  for (const auto& c : STANDARD_CASES) {
+  for (const auto& c : OTHER_CASES) {
     SCOPED_TRACE(c.command);
     std::string url = c.origin == PageOrigin::Local ? "orvanto://localhost/index.html" : studio_page_url();
     CallContext call{.window_label = c.window, .webview_label = c.window, .page = {c.origin, url}};
-    EXPECT_EQ(table.allows(c.command, call), c.allowed);
+    EXPECT_FALSE(table.allows(c.command, call));
+    EXPECT_FALSE(table.knows(c.command));
   }
-}
-
-TEST(ProgramPermissions, KnowsEveryCommandOfTheShellAndTheProgram) {
-  PermissionTable table = program_table();
-  for (std::string_view command : {"app:name", "app:version", "window:title", "window:set_title", "begin_report_export",
-                                   "write_report_piece", "finish_report_export", "open_report_export"}) {
+  for (auto command : reports::export_command_names()) {
     SCOPED_TRACE(command);
-    EXPECT_TRUE(table.knows(command));  // the title setter is refused everywhere, but a command all the same
+    EXPECT_TRUE(table.knows(command));
   }
-  EXPECT_FALSE(table.knows("app:quit"));
-  EXPECT_FALSE(table.knows("window:title "));
 }
 
 // A small catalogue of one standard group and one permission of the program's own.

@@ -18,7 +18,10 @@ constexpr std::string_view BOOT_PAGE = "orvanto://localhost/index.html";
 constexpr std::string_view PROGRAM_COMMANDS[] = {"begin_report_export", "write_report_piece", "finish_report_export",
                                                  "open_report_export"};
 
-// The program's catalogue with grants that also reach the title setter, so that every standard command runs.
+// A command that the fixture grants to local pages of the main window, so that local callers can be told apart.
+constexpr std::string_view LOCAL_COMMAND = "local_probe";
+
+// The program's catalogue plus a permission of its own for LOCAL_COMMAND, granted to local pages.
 manifest::PermissionTable fixture_table() {
   auto studio = manifest::UrlPattern::parse(STUDIO_PAGE);
   EXPECT_TRUE(studio.has_value());
@@ -28,7 +31,7 @@ manifest::PermissionTable fixture_table() {
        .webviews = {},
        .local = true,
        .remote_urls = {},
-       .permissions = {"app:default", "window:default", "window:allow-set-title"}},
+       .permissions = {"allow-local-probe"}},
       {.identifier = "studio",
        .windows = {"main"},
        .webviews = {},
@@ -36,16 +39,15 @@ manifest::PermissionTable fixture_table() {
        .remote_urls = {*studio},
        .permissions = {std::string(manifest::REPORT_EXPORT_PERMISSION)}},
   };
-  auto table = manifest::PermissionTable::resolve(
-      manifest::program_catalogue({.standard = standard_commands(), .own = PROGRAM_COMMANDS}), grants);
+  manifest::PermissionCatalogue catalogue = manifest::program_catalogue({.own = PROGRAM_COMMANDS});
+  catalogue.own.push_back({.identifier = "allow-local-probe", .allow = {std::string(LOCAL_COMMAND)}, .deny = {}});
+  auto table = manifest::PermissionTable::resolve(catalogue, grants);
   EXPECT_TRUE(table.has_value()) << table.error();
   return table.has_value() ? *table : manifest::PermissionTable{};
 }
 
 std::unique_ptr<test_support::FakeApp> fixture_app() {
   auto app = std::make_unique<test_support::FakeApp>();
-  app->mutable_manifest().product_name = "Orvanto \"Test\"";
-  app->mutable_manifest().version = "9.8.7";
   app->mutable_manifest().permissions = fixture_table();
   app->add_window("main");
   return app;
@@ -65,7 +67,9 @@ struct RecordingCommands {
 
   CommandTable table() {
     CommandTable table;
-    for (auto name : PROGRAM_COMMANDS) {
+    std::vector<std::string_view> names(std::begin(PROGRAM_COMMANDS), std::end(PROGRAM_COMMANDS));
+    names.push_back(LOCAL_COMMAND);
+    for (auto name : names) {
       table.push_back({.name = name, .run = [this](App& app, const BridgeCall& call) {
                          calls.push_back({std::string(call.command), std::string(call.args_json), call.bytes_encoding,
                                           std::string(call.window_label), &app});
@@ -93,12 +97,16 @@ BridgeCall call_from(std::string_view page_url, std::string_view command, std::s
 }
 
 TEST(Bridge, AnUnknownCommandIsNotFound) {
-  auto app = fixture_app();
-  RecordingCommands recorder;
-  auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(STUDIO_PAGE, "delete_everything"));
-  ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "command delete_everything not found");
-  EXPECT_TRUE(recorder.calls.empty());
+  // The shell offers no standard command groups: their "GROUP:NAME" spellings are as unknown as any other name.
+  for (std::string_view command : {"delete_everything", "window:title", "window:set_title", "app:name"}) {
+    SCOPED_TRACE(command);
+    auto app = fixture_app();
+    RecordingCommands recorder;
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(STUDIO_PAGE, command));
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error(), "command " + std::string(command) + " not found");
+    EXPECT_TRUE(recorder.calls.empty());
+  }
 }
 
 struct RefusedCase {
@@ -111,10 +119,10 @@ constexpr RefusedCase REFUSED_CASES[] = {
     {"another path of the studio host", "https://studio.example/other/", "begin_report_export", "main"},
     {"a local page", BOOT_PAGE, "write_report_piece", "main"},
     {"another window", STUDIO_PAGE, "finish_report_export", "settings"},
-    {"a standard command from a remote page", STUDIO_PAGE, "window:title", "main"},
-    {"a local scheme spelled as a remote page's path", "https://evil.example/orvanto://", "window:title", "main"},
-    {"the title setter from another window", BOOT_PAGE, "window:set_title", "settings"},
-    {"a scheme that only starts like the local one", "orvanto-x://localhost/index.html", "app:name", "main"},
+    {"a local command from a remote page", STUDIO_PAGE, "local_probe", "main"},
+    {"a local scheme spelled as a remote page's path", "https://evil.example/orvanto://", "local_probe", "main"},
+    {"a local command from another window", BOOT_PAGE, "local_probe", "settings"},
+    {"a scheme that only starts like the local one", "orvanto-x://localhost/index.html", "local_probe", "main"},
 };
 
 TEST(Bridge, ARefusedCallReachesNoCommand) {
@@ -122,63 +130,12 @@ TEST(Bridge, ARefusedCallReachesNoCommand) {
     SCOPED_TRACE(c.why);
     auto app = fixture_app();
     RecordingCommands recorder;
-    auto reply = dispatch_bridge_call(*app, recorder.table(),
-                                      call_from(c.page_url, c.command, R"({"title":"changed"})", c.window));
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(c.page_url, c.command, "{}", c.window));
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error(), "command " + std::string(c.command) + " not allowed on window " + std::string(c.window) +
                                  ", webview " + std::string(c.window) + ", URL " + std::string(c.page_url));
     EXPECT_TRUE(recorder.calls.empty());
-    EXPECT_EQ(app->window("main")->title(), "Orvanto Studio");
   }
-}
-
-struct StandardCase {
-  std::string_view why;
-  std::string_view command;
-  std::string_view args_json;
-  CommandReply expected;
-};
-const StandardCase STANDARD_CASES[] = {
-    {"the product name as a JSON string", "app:name", "{}", R"("Orvanto \"Test\"")"},
-    {"the version", "app:version", "{}", R"("9.8.7")"},
-    {"the calling window's title", "window:title", "{}", R"("Orvanto Studio")"},
-    {"setting the title answers null", "window:set_title", R"({"title":"Отчёт"})", "null"},
-    {"a missing title", "window:set_title", "{}",
-     fail("invalid args `title` for command `window:set_title`: command window:set_title missing required key title")},
-};
-
-TEST(Bridge, RunsTheStandardCommandsItself) {
-  for (const auto& c : STANDARD_CASES) {
-    SCOPED_TRACE(c.why);
-    auto app = fixture_app();
-    RecordingCommands recorder;
-    EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call_from(BOOT_PAGE, c.command, c.args_json))),
-              describe(c.expected));
-    EXPECT_TRUE(recorder.calls.empty());
-  }
-}
-
-TEST(Bridge, SetsTheCallingWindowsTitle) {
-  auto app = fixture_app();
-  auto reply = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:set_title", R"({"title":"Отчёт"})"));
-  ASSERT_TRUE(reply.has_value()) << reply.error();
-  EXPECT_EQ(app->window("main")->title(), "Отчёт");
-}
-
-TEST(Bridge, ReportsArgumentAndWindowErrorsOfStandardCommands) {
-  auto app = fixture_app();
-  auto wrong_type = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:set_title", R"({"title":7})"));
-  ASSERT_FALSE(wrong_type.has_value());
-  EXPECT_TRUE(wrong_type.error().starts_with("invalid args `title` for command `window:set_title`: "))
-      << wrong_type.error();
-  auto not_json = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:set_title", "[1,"));
-  ASSERT_FALSE(not_json.has_value());
-  EXPECT_TRUE(not_json.error().starts_with("invalid args `title`")) << not_json.error();
-
-  app->remove_windows();
-  auto gone = dispatch_bridge_call(*app, {}, call_from(BOOT_PAGE, "window:title"));
-  ASSERT_FALSE(gone.has_value());
-  EXPECT_EQ(gone.error(), "window main not found");
 }
 
 TEST(Bridge, HandsAnAllowedCallToTheHandlerAndPassesItsReply) {
@@ -234,8 +191,8 @@ constexpr FrameCase FRAME_CASES[] = {
     {"a studio frame in a page of another path", STUDIO_PAGE, "https://studio.example/elsewhere/page",
      "begin_report_export", ", top document https://studio.example/elsewhere/page"},
     {"a studio frame whose top document is unknown", STUDIO_PAGE, "", "write_report_piece", ", top document "},
-    {"a local frame in a local page", BOOT_PAGE, "orvanto://localhost/other.html", "app:name", ""},
-    {"a local frame in the studio page", BOOT_PAGE, STUDIO_PAGE, "app:name",
+    {"a local frame in a local page", BOOT_PAGE, "orvanto://localhost/other.html", "local_probe", ""},
+    {"a local frame in the studio page", BOOT_PAGE, STUDIO_PAGE, "local_probe",
      ", top document https://studio.example/my-studio/"},
 };
 

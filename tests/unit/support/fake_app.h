@@ -17,25 +17,16 @@
 namespace orvanto::test_support {
 
 // A window that writes every operation to its application's log as "LABEL.OPERATION"; the operations named in
-// `failing` fail with "window is gone". Its title is kept, so that a set title can be read back.
+// `failing` fail with "window is gone".
 class RecordingWindow : public platform::Window {
  public:
-  RecordingWindow(std::string label, std::string title, std::vector<std::string>& log, std::set<std::string> failing)
-      : m_label(std::move(label)), m_title(std::move(title)), m_log(log), m_failing(std::move(failing)) {}
+  RecordingWindow(std::string label, std::vector<std::string>& log, std::set<std::string> failing)
+      : m_label(std::move(label)), m_log(log), m_failing(std::move(failing)) {}
 
   std::string_view label() const override { return m_label; }
   Status restore() override { return record("restore"); }
   Status show() override { return record("show"); }
   Status focus() override { return record("focus"); }
-  Result<std::string> title() const override {
-    m_log.push_back(m_label + ".title");
-    return m_title;
-  }
-  Status set_title(std::string_view title) override {
-    TRY(record("set_title"));
-    m_title = title;
-    return {};
-  }
 
  private:
   Status record(const std::string& operation) {
@@ -44,14 +35,13 @@ class RecordingWindow : public platform::Window {
     return {};
   }
   std::string m_label;
-  std::string m_title;
   std::vector<std::string>& m_log;
   std::set<std::string> m_failing;
 };
 
 // The application of the unit tests: a manifest that the test fills in, recording windows, window creation that
-// records the builders and answers with `build_result`, a Desktop below HOME unless one is set, and tasks for the
-// main thread run at once. `log` holds what happened, in order.
+// records the builders and answers with `build_result`, and a Desktop below HOME unless one is set. `log` holds
+// what happened, in order.
 class FakeApp : public platform::App {
  public:
   const manifest::Manifest& manifest() const override { return m_manifest; }
@@ -82,8 +72,8 @@ class FakeApp : public platform::App {
   }
 
   manifest::Manifest& mutable_manifest() { return m_manifest; }
-  void add_window(std::string label, std::set<std::string> failing = {}, std::string title = "Orvanto Studio") {
-    m_windows[label] = std::make_unique<RecordingWindow>(label, std::move(title), log, std::move(failing));
+  void add_window(std::string label, std::set<std::string> failing = {}) {
+    m_windows[label] = std::make_unique<RecordingWindow>(label, log, std::move(failing));
   }
   void remove_windows() { m_windows.clear(); }
   void set_desktop_dir(Result<std::filesystem::path> desktop) { m_desktop = std::move(desktop); }
