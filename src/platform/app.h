@@ -84,8 +84,6 @@ class App {
   // a short time or for the same one again (then nothing is started). The text is passed on as it is: the caller
   // checks what it may open.
   virtual Status open_external(ExternalTarget kind, std::string_view target, Gesture gesture) = 0;
-  // Runs `task` on the main thread's event loop, after the tasks posted before it. Callable from any thread.
-  virtual void post_to_main_thread(std::function<void()> task) = 0;
 };
 
 }  // namespace orvanto::platform

@@ -41,7 +41,8 @@ class ShellApp final : public App {
   Result<Window*> build_window(WindowBuilder builder) override;
   Result<std::filesystem::path> desktop_dir() const override;
   Status open_external(ExternalTarget kind, std::string_view target, Gesture gesture) override;
-  void post_to_main_thread(std::function<void()> task) override;
+  // Runs `task` on the main thread's event loop, after the tasks posted before it. Callable from any thread.
+  void post_to_main_thread(std::function<void()> task);
 
   // The activation token of the hand-over being carried out, for the next window that comes to the front; empty
   // when there is none. Taking it clears it: a token is good for one activation.

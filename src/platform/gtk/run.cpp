@@ -77,6 +77,9 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     instance = SingleInstance::claim(instance_socket_path(app.manifest().identifier),
                                      handover_for_this_process(m_arguments), std::move(on_handover));
     if (instance->outcome() == SingleInstance::Outcome::HandedOver) return 0;
+    if (instance->outcome() == SingleInstance::Outcome::Unprotected) {
+      log_line("running without single-instance protection: " + instance->unprotected_reason());
+    }
   }
 
   // The trial sandbox runs while GTK starts: the engine needs the answer only before its first page process.

@@ -47,7 +47,6 @@ class ShellWindow final : public Window {
   // user clicked (a notification), or with the display's current time when the token is empty.
   void bring_to_front(const std::string& token);
 
-  GtkWindow* gtk_window() const { return m_window; }
   WebKitWebView* web_view() const { return m_web_view; }
   // What becomes of the downloads that the view starts; none until set.
   WindowDownloads* downloads() const { return m_downloads.get(); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,10 +64,6 @@ class FakeApp : public platform::App {
     opened.push_back(std::string(kind == platform::ExternalTarget::Folder ? "folder|" : "web|") + std::string(target));
     gestures.push_back(gesture);
     return open_result;
-  }
-  void post_to_main_thread(std::function<void()> task) override {
-    log.push_back("post_to_main_thread");
-    task();
   }
 
   manifest::Manifest& mutable_manifest() { return m_manifest; }
