@@ -30,17 +30,7 @@ struct WindowDefinition {
   std::string title;
   LogicalSize inner_size{800, 600};
   std::optional<LogicalSize> min_inner_size;
-  std::optional<LogicalSize> max_inner_size;
   bool center = false;
-  bool resizable = true;
-  bool closable = true;
-  bool fullscreen = false;
-  bool maximized = false;
-  bool focused = true;
-  bool focusable = true;
-  bool visible = true;
-  bool decorated = true;
-  std::optional<bool> devtools;  // none: the shell's default
 };
 
 struct Manifest {

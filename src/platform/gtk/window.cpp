@@ -132,13 +132,11 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   // by the engine's pop-up blocker.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   apply_acceleration_policy(settings, acceleration);
-  // The support switch turns the inspector on whatever the window definition says.
+  // The inspector is there only with the support switch.
   const bool inspector = inspector_switch_on();
   if (inspector) {
     webkit_settings_set_enable_developer_extras(settings, TRUE);
     send_console_to_standard_error(settings);
-  } else if (m_builder.definition.devtools) {
-    webkit_settings_set_enable_developer_extras(settings, *m_builder.definition.devtools);
   }
   m_permissions = std::make_unique<PermissionGate>(m_web_view, m_content, m_builder.definition.start_url);
   m_notifications = std::make_unique<DesktopNotifications>(m_web_view, m_builder.definition.start_url,
@@ -165,7 +163,7 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(m_web_view, m_builder.definition.start_url.c_str());
-  if (m_builder.definition.visible) gtk_widget_show_all(GTK_WIDGET(m_window));
+  gtk_widget_show_all(GTK_WIDGET(m_window));
 }
 
 ShellWindow::~ShellWindow() {
@@ -205,21 +203,9 @@ WindowSize ShellWindow::apply_definition() {
     geometry.min_height = fit.minimum.height;
     hints |= GDK_HINT_MIN_SIZE;
   }
-  if (d.max_inner_size) {
-    geometry.max_width = static_cast<int>(d.max_inner_size->width);
-    geometry.max_height = static_cast<int>(d.max_inner_size->height);
-    hints |= GDK_HINT_MAX_SIZE;
-  }
   if (hints != 0) gtk_window_set_geometry_hints(m_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
-  gtk_window_set_resizable(m_window, d.resizable);
-  gtk_window_set_decorated(m_window, d.decorated);
-  gtk_window_set_deletable(m_window, d.closable);
-  gtk_window_set_accept_focus(m_window, d.focusable);
-  gtk_window_set_focus_on_map(m_window, d.focused);
   // GTK computes the centred position itself, so this holds where no window manager runs too.
   if (d.center) gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
-  if (d.maximized) gtk_window_maximize(m_window);
-  if (d.fullscreen) gtk_window_fullscreen(m_window);
   return d.min_inner_size ? fit.minimum : WindowSize{};
 }
 
