@@ -3,7 +3,7 @@
 //   embed_assets LOADING_DIR OUTPUT.cpp
 //
 // Every regular file below LOADING_DIR becomes one entry, keyed "/" + its relative path with "/" separators, whose
-// value is one Brotli stream of the file's bytes. Every ".js" file adds its SHA-256 to the shared script hashes.
+// value is one Brotli stream of the file's bytes. Every ".js" file adds its SHA-256 to the script hashes.
 // The entries are emitted sorted by key in byte order, which is what `AssetSet::get` searches. The build runs
 // this tool again whenever a file of the folder changes.
 
@@ -92,17 +92,16 @@ std::string generate(const std::vector<Asset>& assets, const std::vector<std::st
   }
   out += "};\n\n";
   if (script_hashes.empty()) {
-    out += "constexpr std::span<const CspHash> SHARED_SCRIPT_HASHES{};\n";
+    out += "constexpr std::span<const CspHash> SCRIPT_HASHES{};\n";
   } else {
-    out += "constexpr CspHash SHARED_SCRIPT_HASHES[] = {\n";
+    out += "constexpr CspHash SCRIPT_HASHES[] = {\n";
     for (const auto& hash : script_hashes)
       out += "    {HashKind::Script, " + cpp_string_literal(hash) + "},\n";
     out += "};\n";
   }
   out +=
       "\n"
-      "// The pages have no inline scripts or styles, so no page has hashes of its own.\n"
-      "constexpr AssetSet ASSETS{ENTRIES, SHARED_SCRIPT_HASHES, std::span<const AssetSet::PageHashes>{}};\n"
+      "constexpr AssetSet ASSETS{ENTRIES, SCRIPT_HASHES};\n"
       "\n"
       "}  // namespace\n"
       "\n"

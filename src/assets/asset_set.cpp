@@ -52,12 +52,4 @@ std::optional<std::vector<std::uint8_t>> AssetSet::get(std::string_view key) con
   return decompress(it->compressed);
 }
 
-std::vector<CspHash> AssetSet::script_hashes(std::string_view html_key) const {
-  std::vector<CspHash> hashes(m_shared.begin(), m_shared.end());
-  for (const auto& page : m_pages) {
-    if (page.key == html_key) hashes.insert(hashes.end(), page.hashes.begin(), page.hashes.end());
-  }
-  return hashes;
-}
-
 }  // namespace orvanto::assets

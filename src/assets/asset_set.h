@@ -31,13 +31,8 @@ struct AssetEntry {
 // `entries` are sorted by key in byte order, without duplicates: lookups search them by halves.
 class AssetSet {
  public:
-  struct PageHashes {
-    std::string_view key;
-    std::span<const CspHash> hashes;
-  };
-  constexpr AssetSet(std::span<const AssetEntry> entries, std::span<const CspHash> shared_script_hashes,
-                     std::span<const PageHashes> page_hashes)
-      : m_entries(entries), m_shared(shared_script_hashes), m_pages(page_hashes) {
+  constexpr AssetSet(std::span<const AssetEntry> entries, std::span<const CspHash> script_hashes)
+      : m_entries(entries), m_script_hashes(script_hashes) {
     assert(std::ranges::adjacent_find(entries, std::ranges::greater_equal{}, &AssetEntry::key) == entries.end());
   }
 
@@ -45,13 +40,13 @@ class AssetSet {
   // unknown key or a stream that does not decode completely. Decompresses anew on every call.
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
   std::span<const AssetEntry> entries() const { return m_entries; }
-  // The shared script hashes, followed by the entries of the page `html_key`, if it has any.
-  std::vector<CspHash> script_hashes(std::string_view html_key) const;
+  // The hashes of the embedded scripts, which apply to every page of the set. The pages have no inline scripts
+  // or styles, so no page has hashes of its own.
+  std::span<const CspHash> script_hashes() const { return m_script_hashes; }
 
  private:
   std::span<const AssetEntry> m_entries;
-  std::span<const CspHash> m_shared;
-  std::span<const PageHashes> m_pages;
+  std::span<const CspHash> m_script_hashes;
 };
 
 // The boot page, generated from loading/ when the program is built.

@@ -38,7 +38,6 @@ Result<UrlPattern> UrlPattern::parse(std::string_view pattern) {
     return fail("unsupported URL pattern \"" + std::string(pattern) + "\": only plain URLs are supported");
   }
   UrlPattern result;
-  result.m_text = pattern;
   result.m_protocol = parts->scheme;
   // The standard's constructor string only sets the user name and the password when the pattern writes them; a
   // component that it leaves unset is the wildcard. A pattern without user information therefore matches a URL

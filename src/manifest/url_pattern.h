@@ -22,20 +22,8 @@ class UrlPattern {
   // Whether the URL (a document's address) matches every component. A URL that does not parse matches nothing.
   bool matches(std::string_view url) const;
 
-  // Each component; none is the wildcard.
-  const std::optional<std::string>& protocol() const { return m_protocol; }
-  const std::optional<std::string>& username() const { return m_username; }
-  const std::optional<std::string>& password() const { return m_password; }
-  const std::optional<std::string>& hostname() const { return m_hostname; }
-  const std::optional<std::string>& port() const { return m_port; }
-  const std::optional<std::string>& pathname() const { return m_pathname; }
-  const std::optional<std::string>& search() const { return m_search; }
-  const std::optional<std::string>& hash() const { return m_hash; }
-  // The pattern as it was written.
-  const std::string& text() const { return m_text; }
-
  private:
-  std::string m_text;
+  // Each component; none is the wildcard.
   std::optional<std::string> m_protocol, m_username, m_password, m_hostname, m_port, m_pathname, m_search, m_hash;
 };
 

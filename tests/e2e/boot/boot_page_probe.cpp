@@ -251,7 +251,8 @@ std::vector<Row> response_checks(const Probe& probe) {
                     data.has_value() && embedded.has_value() && *data == *embedded,
                     data.has_value() ? std::to_string(data->size()) + " bytes" : data.error()});
     if (served.key == "/loading.js" && data.has_value()) {
-      std::string hash(orvanto::assets::embedded_assets().script_hashes("/index.html").at(0).source);
+      auto hashes = orvanto::assets::embedded_assets().script_hashes();
+      std::string hash(hashes.empty() ? "none" : hashes.front().source);
       rows.push_back({"/loading.js: served script matches the embedded hash", csp_sha256(*data) == hash,
                       csp_sha256(*data) + " vs " + hash});
     }

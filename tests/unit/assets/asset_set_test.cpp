@@ -85,10 +85,10 @@ TEST(EmbeddedAssets, KeysThatDifferInAnyByteYieldNothing) {
   }
 }
 
-TEST(EmbeddedAssets, SharedScriptHashIsTheSha256OfLoadingJs) {
+TEST(EmbeddedAssets, ScriptHashIsTheSha256OfLoadingJs) {
   auto script = embedded_assets().get("/loading.js");
   ASSERT_TRUE(script.has_value());
-  auto hashes = embedded_assets().script_hashes("/index.html");
+  auto hashes = embedded_assets().script_hashes();
   ASSERT_EQ(hashes.size(), 1u);
   EXPECT_EQ(hashes[0].kind, HashKind::Script);
   EXPECT_EQ(hashes[0].source, csp_sha256(*script));
@@ -102,7 +102,7 @@ TEST(AssetSet, DecodesStreamsThatOutgrowTheCompressedLength) {
     text += "line " + std::to_string(i % 7) + "\n";
   const auto stream = brotli(bytes_of(text));
   const AssetEntry entries[] = {{"/big.txt", stream}};
-  const AssetSet set{entries, {}, {}};
+  const AssetSet set{entries, {}};
   auto content = set.get("/big.txt");
   ASSERT_TRUE(content.has_value());
   EXPECT_EQ(*content, bytes_of(text));
@@ -123,25 +123,12 @@ TEST(AssetSet, DamagedStreamsYieldNothing) {
       {"/trailing", trailing},    // a complete stream followed by a stray byte
       {"/truncated", truncated},  // the stream stops before its last block
   };
-  const AssetSet set{entries, {}, {}};
+  const AssetSet set{entries, {}};
   EXPECT_EQ(set.get("/good"), bytes_of("body { margin: 0; }\n"));
   for (std::string_view key : {"/empty"sv, "/garbage"sv, "/trailing"sv, "/truncated"sv}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(set.get(key).has_value());
   }
-}
-
-TEST(AssetSet, PageHashesFollowTheSharedOnes) {
-  constexpr CspHash SHARED[] = {{HashKind::Script, "'sha256-shared'"}};
-  constexpr CspHash OWN[] = {{HashKind::Style, "'sha256-own'"}};
-  const AssetSet::PageHashes pages[] = {{"/a.html", OWN}};
-  const AssetSet set{{}, SHARED, pages};
-
-  auto with_own = set.script_hashes("/a.html");
-  ASSERT_EQ(with_own.size(), 2u);
-  EXPECT_EQ(with_own[0].source, "'sha256-shared'");
-  EXPECT_EQ(with_own[1].source, "'sha256-own'");
-  EXPECT_EQ(set.script_hashes("/b.html").size(), 1u);
 }
 
 // Runs the embedder over a folder in a fresh temporary HOME.

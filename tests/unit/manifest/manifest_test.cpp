@@ -12,7 +12,7 @@ namespace orvanto::manifest {
 namespace {
 
 // The manifest only keeps the address of the asset set and the icon's pixels.
-const assets::AssetSet EMPTY_ASSETS({}, {}, {});
+const assets::AssetSet EMPTY_ASSETS({}, {});
 constexpr std::array<std::uint8_t, 4> ONE_PIXEL = {1, 2, 3, 4};
 
 Manifest build() {

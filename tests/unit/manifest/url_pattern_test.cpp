@@ -11,26 +11,6 @@ UrlPattern make_pattern(std::string_view text) {
   return pattern.has_value() ? *pattern : UrlPattern{};
 }
 
-TEST(UrlPattern, TakesTheComponentsOfAPlainUrl) {
-  UrlPattern pattern = make_pattern("https://studio.example/my-studio/");
-  EXPECT_EQ(pattern.protocol(), "https");
-  EXPECT_EQ(pattern.hostname(), "studio.example");
-  EXPECT_EQ(pattern.port(), "");
-  EXPECT_EQ(pattern.pathname(), "/my-studio/");
-  // Not written, therefore wildcards.
-  EXPECT_EQ(pattern.username(), std::nullopt);
-  EXPECT_EQ(pattern.password(), std::nullopt);
-  EXPECT_EQ(pattern.search(), std::nullopt);
-  EXPECT_EQ(pattern.hash(), std::nullopt);
-  EXPECT_EQ(pattern.text(), "https://studio.example/my-studio/");
-}
-
-TEST(UrlPattern, WritesTheDefaultPortAsEmpty) {
-  EXPECT_EQ(make_pattern("https://studio.example:443/my-studio/").port(), "");
-  EXPECT_EQ(make_pattern("https://studio.example:8443/my-studio/").port(), "8443");
-  EXPECT_EQ(make_pattern("http://studio.example:443/my-studio/").port(), "443");
-}
-
 struct MatchCase {
   std::string_view url;
   bool matches;
@@ -112,6 +92,11 @@ const PatternCase COMPONENT_CASES[] = {
     {.pattern = "https://h.example/p?x=1", .url = "https://h.example/p?x=1#any", .matches = true},   // fragment free
     {.pattern = "https://me@h.example/p", .url = "https://me:pw@h.example/p", .matches = true},      // password free
     {.pattern = "https://me@h.example/p", .url = "https://h.example/p", .matches = false},  // the user is required
+    // The port is kept as written, except the scheme's default port, which the pattern holds as "none".
+    {.pattern = "https://h.example:443/p", .url = "https://h.example/p", .matches = true},
+    {.pattern = "https://h.example:8443/p", .url = "https://h.example/p", .matches = false},
+    {.pattern = "http://h.example:443/p", .url = "http://h.example:443/p", .matches = true},
+    {.pattern = "http://h.example:443/p", .url = "http://h.example/p", .matches = false},
 };
 
 TEST(UrlPattern, WrittenComponentsAreExactAndTheRestAreWildcards) {
