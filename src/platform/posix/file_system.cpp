@@ -39,7 +39,6 @@ std::optional<std::string> read_small_file(const std::filesystem::path& file, si
 }
 
 int rename_without_replacing(int from_dir, const char* from, int to_dir, const char* to) {
-#if defined(__linux__)
   if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
   // File systems that cannot refuse atomically (some network and FUSE ones) answer EINVAL. There the closest
   // that can be done is to look first; the window between the look and the rename stays open.
@@ -48,11 +47,6 @@ int rename_without_replacing(int from_dir, const char* from, int to_dir, const c
   if (::fstatat(to_dir, to, &status, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
   return ::renameat(from_dir, from, to_dir, to) == 0 ? 0 : errno;
-#elif defined(__APPLE__)
-  return ::renameatx_np(from_dir, from, to_dir, to, RENAME_EXCL) == 0 ? 0 : errno;
-#else
-#error "rename_without_replacing needs a rename that refuses to replace on this system"
-#endif
 }
 
 Result<UniqueFd> open_private_folder(const std::filesystem::path& folder) {
@@ -70,7 +64,6 @@ Result<UniqueFd> open_private_folder(const std::filesystem::path& folder) {
 }
 
 std::optional<mode_t> creation_mask() {
-#if defined(__linux__)
   // "Umask:\t0022" in the process's status (Linux 4.7 and later).
   auto status = read_small_file("/proc/self/status", 64 * 1024);
   if (!status) return std::nullopt;
@@ -83,9 +76,6 @@ std::optional<mode_t> creation_mask() {
   auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), mask, 8);
   if (error != std::errc() || end == rest.data() || mask > 0777) return std::nullopt;
   return static_cast<mode_t>(mask);
-#else
-  return std::nullopt;
-#endif
 }
 
 }  // namespace orvanto::platform

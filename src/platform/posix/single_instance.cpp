@@ -99,41 +99,20 @@ std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
 }
 
 Result<UniqueFd> new_socket() {
-#if defined(SOCK_CLOEXEC)
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(system_error_text(errno));
   return UniqueFd{fd};
-#else
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return fail(system_error_text(errno));
-  UniqueFd owned{fd};
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  int on = 1;  // Writing to a peer that has gone must fail, not end the process.
-  ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
-  return owned;
-#endif
 }
 
 Result<uid_t> peer_uid(int fd) {
-#if defined(SO_PEERCRED)
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return fail(system_error_text(errno));
   return credentials.uid;
-#else
-  uid_t uid = 0;
-  gid_t gid = 0;
-  if (::getpeereid(fd, &uid, &gid) != 0) return fail(system_error_text(errno));
-  return uid;
-#endif
 }
 
 Status send_all(int fd, std::string_view bytes) {
-#if defined(MSG_NOSIGNAL)
-  constexpr int FLAGS = MSG_NOSIGNAL;
-#else
-  constexpr int FLAGS = 0;  // SO_NOSIGPIPE is set on the socket instead.
-#endif
+  constexpr int FLAGS = MSG_NOSIGNAL;  // writing to a peer that has gone must fail, not end the process
   while (!bytes.empty()) {
     ssize_t written = ::send(fd, bytes.data(), bytes.size(), FLAGS);
     if (written < 0) {
@@ -155,24 +134,12 @@ void set_send_timeout(int fd, std::chrono::milliseconds timeout) {
 
 // Accepts one connection; -1 with errno set when there is none.
 int accept_connection(int listener) {
-#if defined(SOCK_CLOEXEC)
   return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-#else
-  int fd = ::accept(listener, nullptr, nullptr);
-  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return fd;
-#endif
 }
 
 Status make_wake_pipe(UniqueFd& read_end, UniqueFd& write_end) {
   int fds[2] = {-1, -1};
-#if defined(__linux__)
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail(system_error_text(errno));
-#else
-  if (::pipe(fds) != 0) return fail(system_error_text(errno));
-  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-#endif
   read_end.reset(fds[0]);
   write_end.reset(fds[1]);
   return {};

@@ -93,15 +93,9 @@ std::optional<std::filesystem::path> configured_user_dir(const std::filesystem::
 }  // namespace
 
 std::string system_error_text(int error_number) {
-#if defined(__GLIBC__)
   // The untranslated description: GTK sets the process locale, and the page's texts must not depend on it.
   const char* description = ::strerrordesc_np(error_number);
   std::string text = description != nullptr ? description : "Unknown error " + std::to_string(error_number);
-#else
-  char buffer[256] = {};
-  ::strerror_r(error_number, buffer, sizeof buffer);
-  std::string text = buffer;
-#endif
   return text + " (os error " + std::to_string(error_number) + ")";
 }
 
