@@ -6,7 +6,7 @@
 #include "assets/asset_set.h"
 #include "export/commands.h"
 #include "manifest/manifest.h"
-#include "platform/bridge.h"
+#include "shell/bridge.h"
 
 namespace orvanto::manifest {
 namespace {

@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/single_instance.h"
+#include "os/single_instance.h"
 #include "property.h"
 
 namespace orvanto::fuzz {
 namespace {
 
-using platform::Handover;
+using os::Handover;
 
 constexpr std::string_view FIELD_SEPARATOR{"\0\0", 2};
 
@@ -34,7 +34,7 @@ std::string joined(const std::vector<std::string>& arguments) {
 }
 
 void check_decode_keeps_everything(std::string_view message) {
-  Handover handover = platform::decode_handover(message);
+  Handover handover = os::decode_handover(message);
   std::string again = joined(handover.arguments);
   std::size_t separator = message.find(FIELD_SEPARATOR);
   std::string_view argument_part =
@@ -67,7 +67,7 @@ void check_decode_keeps_everything(std::string_view message) {
 
 // A field as encoding must leave it: valid UTF-8 without NUL, unchanged when it already was.
 std::string valid_field(std::string_view field) {
-  std::string valid = platform::make_valid_utf8(field);
+  std::string valid = os::make_valid_utf8(field);
   if (!is_valid_utf8(valid) || valid.find('\0') != std::string::npos) {
     property_failed("not made valid UTF-8 without NUL: " + printable(field) + " gave " + printable(valid));
   }
@@ -86,7 +86,7 @@ void check_round_trip(FuzzedDataProvider& input) {
   while (input.remaining_bytes() > 0 && arguments.size() < 64)
     arguments.push_back(input.ConsumeRandomLengthString(4096));
 
-  bool has_token = platform::is_valid_activation_token(token);
+  bool has_token = os::is_valid_activation_token(token);
   Handover expected{.working_directory = valid_field(directory),
                     .arguments = {},
                     .activation_token = has_token ? token : std::string()};
@@ -94,8 +94,8 @@ void check_round_trip(FuzzedDataProvider& input) {
     expected.arguments.push_back(valid_field(argument));
   if (!has_token && expected.arguments.size() == 1 && expected.arguments.front().empty()) expected.arguments.clear();
 
-  std::string message = platform::encode_handover(directory, arguments, token);
-  if (platform::decode_handover(message) != expected) {
+  std::string message = os::encode_handover(directory, arguments, token);
+  if (os::decode_handover(message) != expected) {
     property_failed("the hand-over did not survive its message: " + printable(message));
   }
 }

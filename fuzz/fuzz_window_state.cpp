@@ -7,29 +7,29 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window_state.h"
 #include "property.h"
+#include "shell/window_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace orvanto;
   using namespace orvanto::fuzz;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::optional<platform::WindowState> state = platform::parse_window_state(text);
+  std::optional<shell::WindowState> state = shell::parse_window_state(text);
   if (!state) return 0;
   const auto& s = *state;
   if (s.size.width < 1 || s.size.width > 100000 || s.size.height < 1 || s.size.height > 100000)
     property_failed("read a side out of range from " + printable(text));
   if (!std::isfinite(s.zoom)) property_failed("read a zoom that is not finite from " + printable(text));
 
-  auto again = platform::parse_window_state(platform::format_window_state(s));
+  auto again = shell::parse_window_state(shell::format_window_state(s));
   if (!again || again->size != s.size || again->maximized != s.maximized || again->fullscreen != s.fullscreen)
-    property_failed("a state did not read back: " + printable(platform::format_window_state(s)));
+    property_failed("a state did not read back: " + printable(shell::format_window_state(s)));
 
-  constexpr platform::WindowSize MINIMUM{820, 560};
-  constexpr platform::WindowSize SCREEN{1920, 1080};
-  auto clamped = platform::clamp_window_state(s, MINIMUM, SCREEN);
+  constexpr shell::WindowSize MINIMUM{820, 560};
+  constexpr shell::WindowSize SCREEN{1920, 1080};
+  auto clamped = shell::clamp_window_state(s, MINIMUM, SCREEN);
   if (clamped.size.width < MINIMUM.width || clamped.size.width > SCREEN.width || clamped.size.height < MINIMUM.height ||
       clamped.size.height > SCREEN.height || clamped.zoom < 0.5 || clamped.zoom > 3.0)
-    property_failed("a clamped state does not fit: " + printable(platform::format_window_state(clamped)));
+    property_failed("a clamped state does not fit: " + printable(shell::format_window_state(clamped)));
   return 0;
 }

@@ -5,12 +5,12 @@
 #include <new>
 #include <string>
 
+#include "base/log.h"
 #include "export/args.h"
 #include "export/destination.h"
 #include "export/files.h"
 #include "export/texts.h"
 #include "platform/app.h"
-#include "platform/log.h"
 
 namespace orvanto::reports {
 
@@ -108,7 +108,7 @@ platform::PageEndedHook exports_page_ended_hook(Exports& exports) {
   return [&exports](std::uint64_t page) {
     try {
       auto cancelled = cancel_exports_of_page(exports, page);
-      if (!cancelled) platform::log_line(std::string(texts::LOG_CANCEL_FAILED) + cancelled.error());
+      if (!cancelled) log_line(std::string(texts::LOG_CANCEL_FAILED) + cancelled.error());
     } catch (...) {
       // Called from a GLib signal handler: no exception crosses it. The exports stay pending.
     }

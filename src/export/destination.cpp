@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "export/texts.h"
-#include "platform/system.h"
+#include "os/system.h"
 
 namespace orvanto::reports {
 
@@ -40,15 +40,15 @@ Status create_folder_with_ancestors(const std::filesystem::path& folder) {
   struct stat status{};
   if (error != ENOENT) {
     if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return {};
-    return fail(platform::system_error_text(error));
+    return fail(os::system_error_text(error));
   }
   auto parent = folder.parent_path();
-  if (parent == folder) return fail(platform::system_error_text(error));
+  if (parent == folder) return fail(os::system_error_text(error));
   if (auto created = create_folder_with_ancestors(parent); !created) return created;
   if (::mkdir(folder.c_str(), 0777) == 0) return {};
   error = errno;
   if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return {};
-  return fail(platform::system_error_text(error));
+  return fail(os::system_error_text(error));
 }
 
 std::string_view trim_spaces_and_stops(std::string_view text) {
@@ -119,7 +119,7 @@ Result<std::filesystem::path> resolve_export_destination(const Result<std::files
   std::filesystem::path folder = *desktop_dir / DESKTOP_FOLDER_NAME;
   if (auto created = create_folder_with_ancestors(folder); !created) return fail(std::move(created.error()));
   struct stat status{};
-  if (::lstat(folder.c_str(), &status) != 0) return fail(platform::system_error_text(errno));
+  if (::lstat(folder.c_str(), &status) != 0) return fail(os::system_error_text(errno));
   if (S_ISLNK(status.st_mode)) return fail(std::string(texts::DESKTOP_FOLDER_IS_LINK));
 
   return folder / export_folder_name(id, title);

@@ -10,15 +10,15 @@
 #include "base/unique_fd.h"
 #include "export/remove_tree.h"
 #include "export/texts.h"
-#include "platform/file_system.h"
-#include "platform/system.h"
+#include "os/file_system.h"
+#include "os/system.h"
 
 namespace orvanto::reports {
 
 namespace {
 
 std::unexpected<std::string> fail_with_error(int error) {
-  return fail(platform::system_error_text(error));
+  return fail(os::system_error_text(error));
 }
 
 std::unexpected<std::string> fail_with_errno() {
@@ -247,14 +247,14 @@ Status commit_export(Exports& exports, std::string_view id) {
   }
   // The first look at the final name only gives the usual answer early; this rename is what refuses an occupied
   // name, with no moment in between at which a folder made there could be replaced.
-  int error = platform::rename_without_replacing(desktop_folder, temp_name.c_str(), desktop_folder, final_name.c_str());
+  int error = os::rename_without_replacing(desktop_folder, temp_name.c_str(), desktop_folder, final_name.c_str());
   if (error == EEXIST) return fail_with(texts::DESTINATION_TAKEN);
   if (error != 0) return fail_with_error(error);
   // Private while it is written, the saved folder gets the mode of any folder the user makes: 0777 less the
   // creation mask. Only now: a commit that fails leaves the export pending, and its files must stay private
   // until it is saved. The descriptor still holds the folder under its new name. Where the mask cannot be read
   // or the mode cannot be changed, the saved folder stays private: the report is saved all the same.
-  if (auto mask = platform::creation_mask()) ::fchmod(pending->temp_folder.get(), 0777 & ~*mask);
+  if (auto mask = os::creation_mask()) ::fchmod(pending->temp_folder.get(), 0777 & ~*mask);
   access->remove(id);
   return {};
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
-#include "platform/system.h"
+#include "os/system.h"
 
 namespace orvanto::reports {
 
@@ -31,7 +31,7 @@ struct CloseDir {
 using DirPtr = std::unique_ptr<DIR, CloseDir>;
 
 std::unexpected<std::string> fail_with_error(int error) {
-  return fail(platform::system_error_text(error));
+  return fail(os::system_error_text(error));
 }
 
 bool is_dot_entry(const char* name) {

@@ -2,8 +2,8 @@
 
 #include <simdjson.h>
 
-#include "platform/file_system.h"
-#include "platform/system.h"
+#include "os/file_system.h"
+#include "os/system.h"
 
 namespace orvanto::shell {
 
@@ -20,7 +20,7 @@ bool is_device_id_byte(char c) {
 }  // namespace
 
 std::optional<std::filesystem::path> device_settings_file() {
-  auto home = platform::home_directory();
+  auto home = os::home_directory();
   if (!home) return std::nullopt;
   return *home / DEVICE_SETTINGS_PATH;
 }
@@ -54,7 +54,7 @@ std::optional<std::string> parse_device_id(std::string_view text) {
 std::optional<std::string> read_device_id() {
   auto file = device_settings_file();
   if (!file) return std::nullopt;
-  auto text = platform::read_small_file(*file, MAX_DEVICE_SETTINGS_BYTES);
+  auto text = os::read_small_file(*file, MAX_DEVICE_SETTINGS_BYTES);
   if (!text) return std::nullopt;
   return parse_device_id(*text);
 }

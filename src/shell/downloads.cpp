@@ -53,11 +53,11 @@ DownloadVerdict DownloadGate::admit(std::string_view page_url, std::string_view 
     gesture = platform::Gesture::User;
   }
   switch (m_limit.admit(download_url, gesture, now)) {
-    case platform::OpeningLimit::Verdict::Open:
+    case shell::OpeningLimit::Verdict::Open:
       return DownloadVerdict::Save;
-    case platform::OpeningLimit::Verdict::Repeated:
+    case shell::OpeningLimit::Verdict::Repeated:
       return DownloadVerdict::Repeated;
-    case platform::OpeningLimit::Verdict::TooMany:
+    case shell::OpeningLimit::Verdict::TooMany:
       return DownloadVerdict::TooMany;
   }
   return DownloadVerdict::TooMany;

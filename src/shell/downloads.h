@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/app.h"
-#include "platform/opening_limit.h"
+#include "shell/opener.h"
 
 // Which downloads of the window are saved. The studio page may hand the user files (a report as PDF, an export of
 // its data); nothing else may put files on the user's disk, and a page may not flood the Downloads folder on its
@@ -55,7 +55,7 @@ class DownloadGate {
   };
   std::string m_studio_host;
   std::deque<Request> m_user_requests;
-  platform::OpeningLimit m_limit;
+  shell::OpeningLimit m_limit;
 };
 
 }  // namespace orvanto::shell

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "orvanto/config.h"
-#include "platform/bridge.h"
+#include "shell/bridge.h"
 
 namespace orvanto::shell {
 
@@ -41,7 +41,7 @@ bool is_web_scheme(std::string_view scheme) {
 // other scheme (mailto:, tel:, file:, an application's own) the engine would put its error page in place of the
 // studio, and a reload would then load that address again.
 bool is_shown_in_place(std::string_view scheme) {
-  return scheme == platform::LOCAL_SCHEME || scheme == "about" || scheme == "data" || scheme == "blob";
+  return scheme == shell::LOCAL_SCHEME || scheme == "about" || scheme == "data" || scheme == "blob";
 }
 
 // The host of an http or https URL in the form in which the URL standard writes it: ASCII lower case, an IPv6

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/process.h"
+#include "os/process.h"
 
 namespace orvanto::shell {
 
@@ -43,7 +43,7 @@ SandboxFacts read_sandbox_facts(const std::filesystem::path& launcher, std::chro
   SandboxFacts facts;
   facts.launcher_present = ::access(launcher.c_str(), X_OK) == 0;
   if (!facts.launcher_present) return facts;
-  auto trial = platform::run_to_end(launcher, TRIAL_ARGUMENTS, limit);
+  auto trial = os::run_to_end(launcher, TRIAL_ARGUMENTS, limit);
   if (!trial.has_value()) facts.trial_failure = launcher.filename().string() + " " + trial.error();
   return facts;
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "shell/bridge_scripts.h"
 #include "shell/device_identity.h"
 #include "shell/navigation.h"
+#include "shell/page_scripts.h"
 
 namespace orvanto::shell {
 

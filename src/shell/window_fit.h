@@ -2,14 +2,14 @@
 
 #include <optional>
 
-#include "platform/window_state.h"
+#include "shell/window_memory.h"
 
 // How big the main window may be on the monitor that it appears on. The window's own minimum (820×560) and
 // first-start size (1440×900) are in logical pixels; a HiDPI scale or a small screen can leave a work area
 // smaller than either, and a window manager cannot fit a window whose minimum is larger than the screen.
 namespace orvanto::shell {
 
-using platform::WindowSize;
+using shell::WindowSize;
 
 // What a window manager's title bar and frame (or GTK's own title bar) may take around the window's inner size,
 // in logical pixels; the inner size leaves this much of the work area free.

@@ -2,8 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include "base/log.h"
 #include "orvanto/config.h"
-#include "platform/bridge.h"
+#include "os/system.h"
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/local_scheme.h"
 #include "platform/gtk/notifications.h"
@@ -11,8 +12,7 @@
 #include "platform/gtk/web_policy.h"
 #include "platform/gtk/website_data.h"
 #include "platform/gtk/window.h"
-#include "platform/log.h"
-#include "platform/system.h"
+#include "shell/bridge.h"
 
 namespace orvanto::platform::gtk {
 
@@ -24,7 +24,7 @@ ShellApp::~ShellApp() {
   if (m_context != nullptr) g_object_unref(m_context);
 }
 
-void ShellApp::set_renderer(const RendererChoice& choice) {
+void ShellApp::set_renderer(const shell::RendererChoice& choice) {
   m_acceleration = choice.policy;
   m_engine_environment = std::make_unique<EngineOnlyEnvironment>(choice);
 }
@@ -64,7 +64,7 @@ Window* ShellApp::window(std::string_view label) {
 Result<Window*> ShellApp::build_window(WindowBuilder builder) {
   std::string label = builder.definition.label;
   if (m_windows.contains(label)) return fail("a window with the label `" + label + "` already exists");
-  auto dispatch = [this](const BridgeCall& call) { return dispatch_bridge_call(*this, m_commands, call); };
+  auto dispatch = [this](const BridgeCall& call) { return shell::dispatch_bridge_call(*this, m_commands, call); };
   auto on_destroyed = [this, label] {
     auto node = m_windows.extract(label);
     // The toplevel is already gone; the window object is freed once GTK has finished this emission.
@@ -93,14 +93,14 @@ Result<Window*> ShellApp::build_window(WindowBuilder builder) {
 }
 
 Result<std::filesystem::path> ShellApp::desktop_dir() const {
-  return desktop_directory();
+  return os::desktop_directory();
 }
 
 Status ShellApp::open_external(ExternalTarget kind, std::string_view target, Gesture gesture) {
-  auto verdict = m_opening_limit.admit(target, gesture, OpeningLimit::Clock::now());
-  if (verdict != OpeningLimit::Verdict::Open) {
+  auto verdict = m_opening_limit.admit(target, gesture, shell::OpeningLimit::Clock::now());
+  if (verdict != shell::OpeningLimit::Verdict::Open) {
     std::string reason =
-        verdict == OpeningLimit::Verdict::Repeated ? "opened a moment ago" : "too many openings in a short time";
+        verdict == shell::OpeningLimit::Verdict::Repeated ? "opened a moment ago" : "too many openings in a short time";
     // The page may have asked for it without the user; the log tells why nothing opened, unless it keeps asking.
     auto line = m_log_limit.admit("not opening", "not opening " + logged_address(target) + ": " + reason,
                                   LogLimit::Clock::now());
@@ -108,7 +108,7 @@ Status ShellApp::open_external(ExternalTarget kind, std::string_view target, Ges
     return fail(reason);
   }
   if (config::OPENER.empty()) return open_with_default_application(gdk_display_get_default(), kind, target);
-  return spawn_watched(std::filesystem::path(config::OPENER), target);
+  return os::spawn_watched(std::filesystem::path(config::OPENER), target);
 }
 
 void ShellApp::post_to_main_thread(std::function<void()> task) {

@@ -11,8 +11,8 @@
 #include "platform/app.h"
 #include "platform/command.h"
 #include "platform/gtk/renderer.h"
-#include "platform/opening_limit.h"
-#include "platform/renderer.h"
+#include "shell/opener.h"
+#include "shell/renderer.h"
 #include "shell/sandbox.h"
 
 namespace orvanto::platform::gtk {
@@ -32,7 +32,7 @@ class ShellApp final : public App {
   void init_web_context();
   // Takes the renderer choice for every window; call before init_web_context(), as it may set a variable of the
   // engine's environment that stays until the first web view exists.
-  void set_renderer(const RendererChoice& choice);
+  void set_renderer(const shell::RendererChoice& choice);
   // Whether the page processes run in the engine's sandbox; call before init_web_context().
   void set_sandbox(shell::WebSandbox sandbox) { m_sandbox = sandbox; }
 
@@ -53,11 +53,11 @@ class ShellApp final : public App {
   manifest::Manifest m_manifest;
   CommandTable m_commands;
   WebKitWebContext* m_context = nullptr;
-  AccelerationPolicy m_acceleration = AccelerationPolicy::EngineDefault;
+  shell::AccelerationPolicy m_acceleration = shell::AccelerationPolicy::EngineDefault;
   std::unique_ptr<EngineOnlyEnvironment> m_engine_environment;
   shell::WebSandbox m_sandbox = shell::WebSandbox::On;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
-  OpeningLimit m_opening_limit;
+  shell::OpeningLimit m_opening_limit;
   LogLimit m_log_limit;
   std::string m_activation_token;
 };

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "platform/download_file.h"
-#include "platform/log.h"
-#include "platform/system.h"
-#include "platform/texts.h"
+#include "base/log.h"
+#include "os/download_file.h"
+#include "os/system.h"
 #include "shell/download_name.h"
+#include "shell/texts.h"
 
 namespace orvanto::platform::gtk {
 
@@ -62,7 +62,7 @@ WindowDownloads::~WindowDownloads() {
   for (auto& [download, state] : pending) {
     g_signal_handlers_disconnect_by_data(download, this);
     webkit_download_cancel(download);
-    if (!state.staging.empty()) discard_download_staging(state.staging);
+    if (!state.staging.empty()) os::discard_download_staging(state.staging);
     g_object_unref(download);
   }
 }
@@ -102,8 +102,8 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
   Pending& state = it->second;
   try {
     state.name = shell::sanitize_download_name(suggested != nullptr ? suggested : "");
-    auto folder = downloads_directory();
-    auto staging = folder.has_value() ? create_download_staging(*folder) : Result<std::filesystem::path>(folder);
+    auto folder = os::downloads_directory();
+    auto staging = folder.has_value() ? os::create_download_staging(*folder) : Result<std::filesystem::path>(folder);
     if (!staging.has_value()) {
       state.failure = staging.error();
       webkit_download_cancel(download);  // "failed" follows, and reports it
@@ -111,7 +111,7 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
     }
     state.folder = *folder;
     state.staging = *staging;
-    std::string file = (state.staging / std::string(STAGED_FILE_NAME)).string();
+    std::string file = (state.staging / std::string(os::STAGED_FILE_NAME)).string();
     g_autofree char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
       state.failure = "no file address for " + file;
@@ -143,8 +143,9 @@ void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
   downloads->forget(download);
   try {
     if (state.failure.empty() && !state.staging.empty()) {
-      auto placed = place_download(state.staging, state.folder,
-                                   [&](unsigned number) { return shell::numbered_download_name(state.name, number); });
+      auto placed = os::place_download(state.staging, state.folder, [&](unsigned number) {
+        return shell::numbered_download_name(state.name, number);
+      });
       if (placed.has_value()) {
         log_line("download saved: " + placed->string());
         downloads->show_saved(*placed);
@@ -152,7 +153,7 @@ void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
       }
       state.failure = placed.error();
     }
-    if (!state.staging.empty()) discard_download_staging(state.staging);
+    if (!state.staging.empty()) os::discard_download_staging(state.staging);
     if (state.failure.empty()) state.failure = "unknown error";
     auto line = downloads->m_log_limit.admit("download failed", "download failed: " + state.name + ": " + state.failure,
                                              LogLimit::Clock::now());
@@ -172,11 +173,11 @@ void WindowDownloads::forget(WebKitDownload* download) {
 
 void WindowDownloads::show_saved(const std::filesystem::path& file) {
   m_saved_folder = file.parent_path();
-  show_bar(GTK_MESSAGE_INFO, std::string(texts::DOWNLOAD_SAVED) + file.filename().string(), true);
+  show_bar(GTK_MESSAGE_INFO, std::string(shell::texts::DOWNLOAD_SAVED) + file.filename().string(), true);
 }
 
 void WindowDownloads::show_failure(const std::string& name, const std::string& reason) {
-  std::string text = std::string(texts::DOWNLOAD_FAILED);
+  std::string text = std::string(shell::texts::DOWNLOAD_FAILED);
   if (!name.empty()) text += "«" + name + "»";
   show_bar(GTK_MESSAGE_ERROR, text + ": " + reason, false);
 }
@@ -193,7 +194,7 @@ void WindowDownloads::show_bar(GtkMessageType type, const std::string& text, boo
     gtk_label_set_line_wrap(m_bar_text, TRUE);
     gtk_widget_show(GTK_WIDGET(m_bar_text));
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_bar_text));
-    m_folder_button = gtk_info_bar_add_button(m_bar, texts::BUTTON_SHOW_IN_FOLDER.data(), GTK_RESPONSE_ACCEPT);
+    m_folder_button = gtk_info_bar_add_button(m_bar, shell::texts::BUTTON_SHOW_IN_FOLDER.data(), GTK_RESPONSE_ACCEPT);
     gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);  // shown and hidden only here
     gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_bar), FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(box), GTK_WIDGET(m_bar), 0);  // above the web view

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/texts.h"
+#include "shell/texts.h"
 
 namespace orvanto::platform::gtk {
 
@@ -182,7 +182,7 @@ void FirstLook::make_layouts() {
   GtkWidget* widget = GTK_WIDGET(m_view);
   m_logo = text_layout(widget, fl::LOGO, fl::LOGO_SIZE, PANGO_WEIGHT_NORMAL);
   m_title = text_layout(widget, fl::TITLE, fl::TITLE_SIZE, PANGO_WEIGHT_BOLD);  // a heading, bold as the page's
-  m_status = text_layout(widget, texts::OPENING_OFFICE, fl::STATUS_SIZE, PANGO_WEIGHT_NORMAL);
+  m_status = text_layout(widget, shell::texts::OPENING_OFFICE, fl::STATUS_SIZE, PANGO_WEIGHT_NORMAL);
 }
 
 gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {

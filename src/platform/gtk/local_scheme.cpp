@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/bridge.h"
+#include "shell/bridge.h"
 
 namespace orvanto::platform::gtk {
 
 namespace {
 
 // WebKit wants a C string; the constant is a literal, so its data is terminated.
-constexpr const char* LOCAL_SCHEME_NAME = LOCAL_SCHEME.data();
-static_assert(LOCAL_SCHEME.data()[LOCAL_SCHEME.size()] == '\0');
+constexpr const char* LOCAL_SCHEME_NAME = shell::LOCAL_SCHEME.data();
+static_assert(shell::LOCAL_SCHEME.data()[shell::LOCAL_SCHEME.size()] == '\0');
 
 struct ContentType {
   std::string_view extension;

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/log.h"
-#include "platform/texts.h"
+#include "base/log.h"
 #include "shell/permissions.h"
+#include "shell/texts.h"
 
 namespace orvanto::platform::gtk {
 
@@ -142,7 +142,7 @@ void DesktopNotifications::send(WebKitNotification* notification) {
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", shell::DEFAULT_ACTION.data());
-  g_variant_builder_add(&actions, "s", texts::NOTIFICATION_OPEN.data());
+  g_variant_builder_add(&actions, "s", shell::texts::NOTIFICATION_OPEN.data());
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(DESKTOP_ENTRY));

@@ -8,21 +8,21 @@ constexpr const char* DMABUF_VARIABLE = "WEBKIT_DISABLE_DMABUF_RENDERER";
 
 }  // namespace
 
-void apply_acceleration_policy(WebKitSettings* settings, AccelerationPolicy policy) {
+void apply_acceleration_policy(WebKitSettings* settings, shell::AccelerationPolicy policy) {
   switch (policy) {
-    case AccelerationPolicy::EngineDefault:
+    case shell::AccelerationPolicy::EngineDefault:
       break;
-    case AccelerationPolicy::Always:
+    case shell::AccelerationPolicy::Always:
       webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
       break;
-    case AccelerationPolicy::Never:
+    case shell::AccelerationPolicy::Never:
       webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
       break;
   }
 }
 
-EngineOnlyEnvironment::EngineOnlyEnvironment(const RendererChoice& choice) {
-  if (choice.dmabuf != DmabufRenderer::Off || g_getenv(DMABUF_VARIABLE) != nullptr) return;
+EngineOnlyEnvironment::EngineOnlyEnvironment(const shell::RendererChoice& choice) {
+  if (choice.dmabuf != shell::DmabufRenderer::Off || g_getenv(DMABUF_VARIABLE) != nullptr) return;
   g_setenv(DMABUF_VARIABLE, "1", TRUE);
   m_set = true;
 }

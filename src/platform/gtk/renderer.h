@@ -2,13 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/renderer.h"
+#include "shell/renderer.h"
 
 // Applies the renderer choice to the engine.
 namespace orvanto::platform::gtk {
 
 // Sets the web view's hardware-acceleration policy; the engine's default is left untouched.
-void apply_acceleration_policy(WebKitSettings* settings, AccelerationPolicy policy);
+void apply_acceleration_policy(WebKitSettings* settings, shell::AccelerationPolicy policy);
 
 // The engine has no API for its DMA-BUF renderer, only the environment variable WEBKIT_DISABLE_DMABUF_RENDERER,
 // which its UI process reads once, when the first web view is created. It is therefore set for the engine only:
@@ -18,7 +18,7 @@ void apply_acceleration_policy(WebKitSettings* settings, AccelerationPolicy poli
 // created; the second call is harmless when the first set nothing.
 class EngineOnlyEnvironment {
  public:
-  explicit EngineOnlyEnvironment(const RendererChoice& choice);
+  explicit EngineOnlyEnvironment(const shell::RendererChoice& choice);
   ~EngineOnlyEnvironment() { end(); }
   EngineOnlyEnvironment(const EngineOnlyEnvironment&) = delete;
   EngineOnlyEnvironment& operator=(const EngineOnlyEnvironment&) = delete;

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "base/log.h"
+#include "os/single_instance.h"
 #include "platform/builder.h"
 #include "platform/gtk/app.h"
-#include "platform/log.h"
-#include "platform/renderer.h"
-#include "platform/single_instance.h"
+#include "shell/renderer.h"
 #include "shell/sandbox.h"
 
 namespace orvanto::platform {
@@ -40,11 +40,11 @@ std::string display_error() {
 }
 
 // Decides how the engine draws, and says so once on standard error.
-RendererChoice choose_and_report_renderer() {
-  RendererChoice choice =
-      choose_renderer(read_renderer_facts("/", std::getenv(std::string(RENDERER_VARIABLE).c_str())));
+shell::RendererChoice choose_and_report_renderer() {
+  shell::RendererChoice choice = shell::choose_renderer(
+      shell::read_renderer_facts("/", std::getenv(std::string(shell::RENDERER_VARIABLE).c_str())));
   if (!choice.warning.empty()) log_line(choice.warning);
-  std::string text = describe_renderer_choice(choice) + "\n";
+  std::string text = shell::describe_renderer_choice(choice) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   return choice;
 }
@@ -63,9 +63,9 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
 
   // The single-instance check comes before anything is shown: a later copy hands its launch over and ends here.
   // The facility is destroyed before `app`, which its callback refers to.
-  std::unique_ptr<SingleInstance> instance;
+  std::unique_ptr<os::SingleInstance> instance;
   if (m_activation) {
-    auto on_handover = [&app, activation = m_activation](Handover handover) {
+    auto on_handover = [&app, activation = m_activation](os::Handover handover) {
       app.post_to_main_thread([&app, activation, handover = std::move(handover)]() mutable {
         // The launcher's token lets the window that the activation focuses come to the front; it is good for
         // this activation only.
@@ -74,10 +74,10 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
         app.set_activation_token({});
       });
     };
-    instance = SingleInstance::claim(instance_socket_path(app.manifest().identifier),
-                                     handover_for_this_process(m_arguments), std::move(on_handover));
-    if (instance->outcome() == SingleInstance::Outcome::HandedOver) return 0;
-    if (instance->outcome() == SingleInstance::Outcome::Unprotected) {
+    instance = os::SingleInstance::claim(os::instance_socket_path(app.manifest().identifier),
+                                         os::handover_for_this_process(m_arguments), std::move(on_handover));
+    if (instance->outcome() == os::SingleInstance::Outcome::HandedOver) return 0;
+    if (instance->outcome() == os::SingleInstance::Outcome::Unprotected) {
       log_line("running without single-instance protection: " + instance->unprotected_reason());
     }
   }
@@ -88,7 +88,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
 
   // GTK 3 takes its own launch's token from DESKTOP_STARTUP_ID only (and removes it); newer launchers also set
   // XDG_ACTIVATION_TOKEN, which nothing would consume and every program that we start would inherit.
-  if (std::string token = activation_token_from_environment(); !token.empty()) {
+  if (std::string token = os::activation_token_from_environment(); !token.empty()) {
     g_setenv("DESKTOP_STARTUP_ID", token.c_str(), TRUE);
   }
   g_unsetenv("XDG_ACTIVATION_TOKEN");

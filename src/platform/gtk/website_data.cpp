@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/file_system.h"
+#include "base/log.h"
+#include "os/file_system.h"
+#include "os/user_folders.h"
 #include "platform/gtk/web_policy.h"
-#include "platform/log.h"
-#include "platform/user_folders.h"
 
 namespace orvanto::platform::gtk {
 
@@ -14,11 +14,11 @@ namespace {
 
 constexpr const char* FOLDER_NAME = "orvanto-studio";
 
-std::optional<std::filesystem::path> private_folder(XdgFolder kind) {
-  auto base = xdg_folder(kind);
+std::optional<std::filesystem::path> private_folder(os::XdgFolder kind) {
+  auto base = os::xdg_folder(kind);
   if (!base) return std::nullopt;
   auto folder = *base / FOLDER_NAME;
-  if (auto opened = open_private_folder(folder); !opened.has_value()) {
+  if (auto opened = os::open_private_folder(folder); !opened.has_value()) {
     log_line("the folder " + folder.string() + " is not private: " + opened.error());
   }
   return folder;
@@ -27,8 +27,8 @@ std::optional<std::filesystem::path> private_folder(XdgFolder kind) {
 }  // namespace
 
 WebKitWebsiteDataManager* new_website_data_manager() {
-  auto data_dir = private_folder(XdgFolder::Data);
-  auto cache_dir = private_folder(XdgFolder::Cache);
+  auto data_dir = private_folder(os::XdgFolder::Data);
+  auto cache_dir = private_folder(os::XdgFolder::Cache);
   if (!data_dir || !cache_dir) {
     log_line("no home folder: website data last for this run only");
     return webkit_website_data_manager_new_ephemeral();

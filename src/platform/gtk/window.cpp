@@ -16,13 +16,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gtk/bridge_script.h"
+#include "platform/gtk/bridge.h"
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/first_look.h"
 #include "platform/gtk/keys.h"
 #include "platform/gtk/notifications.h"
-#include "platform/gtk/page_keeper.h"
 #include "platform/gtk/permissions.h"
+#include "platform/gtk/recovery.h"
 #include "platform/gtk/renderer.h"
 #include "platform/gtk/spelling.h"
 #include "platform/gtk/web_policy.h"
@@ -115,7 +115,7 @@ void present_with_token(GtkWindow* window, const std::string& token) {
 
 }  // namespace
 
-ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy acceleration, WindowBuilder builder,
+ShellWindow::ShellWindow(WebKitWebContext* context, shell::AccelerationPolicy acceleration, WindowBuilder builder,
                          BridgeDispatch dispatch, std::function<void()> on_destroyed,
                          std::function<std::string()> take_activation_token)
     : m_builder(std::move(builder)),
@@ -148,7 +148,7 @@ ShellWindow::ShellWindow(WebKitWebContext* context, AccelerationPolicy accelerat
   g_signal_connect(m_web_view, "create", G_CALLBACK(on_create), this);
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  const WindowSize minimum = apply_definition();
+  const shell::WindowSize minimum = apply_definition();
   // The message bar of the page keeper sits above the web view.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   m_first_look->cover(m_window, m_web_view);
@@ -186,11 +186,11 @@ void ShellWindow::set_downloads(std::unique_ptr<WindowDownloads> downloads) {
   m_downloads = std::move(downloads);
 }
 
-WindowSize ShellWindow::apply_definition() {
+shell::WindowSize ShellWindow::apply_definition() {
   const auto& d = m_builder.definition;
   gtk_window_set_title(m_window, d.title.c_str());
   auto logical = [](manifest::LogicalSize size) {
-    return WindowSize{static_cast<int>(size.width), static_cast<int>(size.height)};
+    return shell::WindowSize{static_cast<int>(size.width), static_cast<int>(size.height)};
   };
   // On a HiDPI or small screen the defined minimum and size may not fit the monitor: both shrink to it.
   const auto fit = shell::fit_window(logical(d.min_inner_size.value_or(manifest::LogicalSize{1, 1})),
@@ -206,7 +206,7 @@ WindowSize ShellWindow::apply_definition() {
   if (hints != 0) gtk_window_set_geometry_hints(m_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
   // GTK computes the centred position itself, so this holds where no window manager runs too.
   if (d.center) gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
-  return d.min_inner_size ? fit.minimum : WindowSize{};
+  return d.min_inner_size ? fit.minimum : shell::WindowSize{};
 }
 
 void ShellWindow::add_scripts() {
@@ -317,16 +317,16 @@ void ShellWindow::on_key(KeyAction action) {
   if (m_window == nullptr) return;
   switch (action) {
     case KeyAction::Reload:
-      m_keeper->reload(ReloadCache::Use);
+      m_keeper->reload(shell::ReloadCache::Use);
       break;
     case KeyAction::ReloadBypassingCache:
-      m_keeper->reload(ReloadCache::Bypass);
+      m_keeper->reload(shell::ReloadCache::Bypass);
       break;
     case KeyAction::ZoomIn:
-      m_memory->zoom(ZoomStep::In);
+      m_memory->zoom(shell::ZoomStep::In);
       break;
     case KeyAction::ZoomOut:
-      m_memory->zoom(ZoomStep::Out);
+      m_memory->zoom(shell::ZoomStep::Out);
       break;
     case KeyAction::ZoomReset:
       m_memory->reset_zoom();

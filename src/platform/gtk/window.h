@@ -10,8 +10,8 @@
 #include "platform/app.h"
 #include "platform/command.h"
 #include "platform/gtk/keys.h"
-#include "platform/renderer.h"
-#include "platform/window_state.h"
+#include "shell/renderer.h"
+#include "shell/window_memory.h"
 
 namespace orvanto::platform::gtk {
 
@@ -31,7 +31,7 @@ class ShellWindow final : public Window {
   // Creates the window and its web view and starts loading the start URL. `on_destroyed` runs once when the
   // toplevel is destroyed (the user closed it). `take_activation_token` gives the token of the launch that asked
   // for the window, when `focus` is called for one (empty otherwise).
-  ShellWindow(WebKitWebContext* context, AccelerationPolicy acceleration, WindowBuilder builder,
+  ShellWindow(WebKitWebContext* context, shell::AccelerationPolicy acceleration, WindowBuilder builder,
               BridgeDispatch dispatch, std::function<void()> on_destroyed,
               std::function<std::string()> take_activation_token);
   ~ShellWindow() override;
@@ -63,7 +63,7 @@ class ShellWindow final : public Window {
 
   void on_key(KeyAction action);
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
-  WindowSize apply_definition();
+  shell::WindowSize apply_definition();
   void add_scripts();
 
   WindowBuilder m_builder;

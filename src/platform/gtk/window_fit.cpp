@@ -2,7 +2,7 @@
 
 namespace orvanto::platform::gtk {
 
-std::optional<WindowSize> monitor_work_area() {
+std::optional<shell::WindowSize> monitor_work_area() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
@@ -11,7 +11,7 @@ std::optional<WindowSize> monitor_work_area() {
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);  // in application pixels: the monitor's scale is divided out
   if (area.width <= 0 || area.height <= 0) return std::nullopt;
-  return WindowSize{area.width, area.height};
+  return shell::WindowSize{area.width, area.height};
 }
 
 }  // namespace orvanto::platform::gtk

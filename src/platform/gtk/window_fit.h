@@ -10,6 +10,6 @@ namespace orvanto::platform::gtk {
 
 // The work area (the screen less panels and docks) of the monitor that a new window most likely appears on, the
 // primary one, else the first, in logical pixels; none when the display knows no monitor.
-std::optional<WindowSize> monitor_work_area();
+std::optional<shell::WindowSize> monitor_work_area();
 
 }  // namespace orvanto::platform::gtk

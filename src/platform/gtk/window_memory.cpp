@@ -1,8 +1,8 @@
 #include "platform/gtk/window_memory.h"
 
+#include "base/log.h"
+#include "os/user_folders.h"
 #include "platform/gtk/window_fit.h"
-#include "platform/log.h"
-#include "platform/user_folders.h"
 
 namespace orvanto::platform::gtk {
 
@@ -13,21 +13,21 @@ constexpr guint SAVE_DELAY_MS = 500;
 
 }  // namespace
 
-WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, WindowSize minimum)
+WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum)
     : m_window(window), m_view(view) {
   // Without a home folder nothing is remembered: GLib's fallback would be a folder relative to wherever the
   // program was started.
-  if (auto state_dir = xdg_folder(XdgFolder::State)) m_file = window_state_file(*state_dir);
+  if (auto state_dir = os::xdg_folder(os::XdgFolder::State)) m_file = shell::window_state_file(*state_dir);
   int width = 0;
   int height = 0;
   gtk_window_get_default_size(window, &width, &height);
   m_state.size = {width, height};
 
-  if (auto saved = m_file.empty() ? std::nullopt : read_window_state(m_file)) {
+  if (auto saved = m_file.empty() ? std::nullopt : shell::read_window_state(m_file)) {
     // A saved size leaves room for the frame on this monitor, as the first size does.
     auto area = monitor_work_area();
     auto screen = area ? shell::room_for_window(*area) : saved->size;
-    m_state = clamp_window_state(*saved, minimum, screen);
+    m_state = shell::clamp_window_state(*saved, minimum, screen);
     m_saved = *saved;
     gtk_window_set_default_size(window, m_state.size.width, m_state.size.height);
     if (m_state.maximized) gtk_window_maximize(window);
@@ -64,9 +64,9 @@ void WindowMemory::on_destroy(GtkWidget*, gpointer self) {
   memory->m_view = nullptr;
 }
 
-void WindowMemory::zoom(ZoomStep step) {
+void WindowMemory::zoom(shell::ZoomStep step) {
   if (m_view == nullptr) return;
-  webkit_web_view_set_zoom_level(m_view, step_zoom(webkit_web_view_get_zoom_level(m_view), step));
+  webkit_web_view_set_zoom_level(m_view, shell::step_zoom(webkit_web_view_get_zoom_level(m_view), step));
 }
 
 void WindowMemory::reset_zoom() {
@@ -139,7 +139,7 @@ void WindowMemory::flush() {
   if (m_window == nullptr) return;
   capture();
   if (m_saved == m_state || m_file.empty()) return;
-  auto written = write_window_state(m_file, m_state);
+  auto written = shell::write_window_state(m_file, m_state);
   if (written.has_value()) {
     m_saved = m_state;
   } else if (!m_reported_failure) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/window_state.h"
+#include "shell/window_memory.h"
 
 namespace orvanto::platform::gtk {
 
@@ -17,12 +17,12 @@ class WindowMemory {
  public:
   // Reads the state file and applies it to `window` (not yet shown) and `view`. Without a usable file the
   // window keeps the size that it was given. `minimum` is the window's minimum size.
-  WindowMemory(GtkWindow* window, WebKitWebView* view, WindowSize minimum);
+  WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum);
   ~WindowMemory();
   WindowMemory(const WindowMemory&) = delete;
   WindowMemory& operator=(const WindowMemory&) = delete;
 
-  void zoom(ZoomStep step);
+  void zoom(shell::ZoomStep step);
   void reset_zoom();
   void toggle_fullscreen();
   // Writes the current state now if it changed. Runs by itself when the window is asked to close; call it
@@ -41,8 +41,8 @@ class WindowMemory {
   GtkWindow* m_window;
   WebKitWebView* m_view;
   std::filesystem::path m_file;
-  WindowState m_state;
-  std::optional<WindowState> m_saved;
+  shell::WindowState m_state;
+  std::optional<shell::WindowState> m_saved;
   bool m_fullscreen = false;
   guint m_save_source = 0;
   bool m_reported_failure = false;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/texts.h"
+#include "shell/texts.h"
 
 namespace orvanto::shell::first_look {
 namespace {
@@ -116,7 +116,7 @@ TEST(FirstLook, LooksLikeTheBootPage) {
   EXPECT_EQ(TITLE_MARGIN_BOTTOM, 6);
   EXPECT_EQ(LOGO_BOB, 8);
   EXPECT_EQ(LOGO_BOB_PERIOD, 1.6);
-  for (std::string_view text : {LOGO, TITLE, platform::texts::OPENING_OFFICE}) {
+  for (std::string_view text : {LOGO, TITLE, shell::texts::OPENING_OFFICE}) {
     EXPECT_NE(html.find(text), std::string_view::npos) << text;
   }
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "orvanto/config.h"
-#include "shell/bridge_scripts.h"
 #include "shell/navigation.h"
+#include "shell/page_scripts.h"
 #include "support/fake_app.h"
 #include "support/temp_home.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "manifest/manifest.h"
+#include "os/system.h"
 #include "platform/app.h"
-#include "platform/system.h"
 
 namespace orvanto::test_support {
 
@@ -55,7 +55,7 @@ class FakeApp : public platform::App {
   }
   Result<std::filesystem::path> desktop_dir() const override {
     if (m_desktop) return *m_desktop;
-    return platform::desktop_directory();
+    return os::desktop_directory();
   }
   // Records what it is asked to open as "folder|PATH" or "web|ADDRESS" and with which gesture, and answers with
   // `open_result`.

@@ -1,0 +1,158 @@
+#include "platform/gtk/bridge.h"
+
+namespace orvanto::platform::gtk {
+
+// The page script keeps its own references to everything it uses, taken before any page script runs, so that a
+// page that replaces JSON, CustomEvent or dispatchEvent later cannot break or observe other pages' calls. A
+// well-formed byte array travels as Base64 (strings cross the engine's message channel quickly, long arrays do
+// not); anything else travels as the page gave it, and the native side reports its argument errors. The bytes
+// are checked and copied into a Uint8Array in one pass and encoded by the engine's own
+// Uint8Array.prototype.toBase64, the fastest way measured (README, figures); engines without it take btoa.
+//
+// Wire format. Request detail: JSON [id, command, encoding, argsJson]. Reply detail, framed by the shell:
+// "id\n1\nJSON" on success, "id\n0\nTEXT" on failure.
+const std::string_view BRIDGE_PAGE_SCRIPT = R"JS((() => {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__ORVANTO_BRIDGE__')) return;
+  const doc = document;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const CustomEventCtor = CustomEvent;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const call = Function.prototype.call.bind(Function.prototype.call);
+  const PromiseCtor = Promise;
+  const isArray = Array.isArray;
+  const isInteger = Number.isInteger;
+  const keys = Object.keys;
+  const fromCharCode = String.fromCharCode;
+  const apply = Reflect.apply;
+  const toBase64 = window.btoa;
+  const Uint8ArrayCtor = Uint8Array;
+  const typedToBase64 = Uint8Array.prototype.toBase64;
+  const subarray = Uint8Array.prototype.subarray;
+  const indexOf = String.prototype.indexOf;
+  const slice = String.prototype.slice;
+  const pending = Object.create(null);
+  let next = 0;
+
+  const base64Bytes = (bytes) => {
+    if (!isArray(bytes)) return null;
+    const n = bytes.length;
+    const view = new Uint8ArrayCtor(n);
+    for (let i = 0; i < n; i++) {
+      const b = bytes[i];
+      if (!isInteger(b) || b < 0 || b > 255) return null;
+      view[i] = b;
+    }
+    if (typeof typedToBase64 === 'function') return call(typedToBase64, view);
+    let binary = '';
+    for (let i = 0; i < n; i += 8192) binary += apply(fromCharCode, null, call(subarray, view, i, i + 8192));
+    return call(toBase64, window, binary);
+  };
+
+  const encodeArgs = (args) => {
+    if (args !== null && typeof args === 'object' && !isArray(args) && 'bytes' in args) {
+      const encoded = base64Bytes(args.bytes);
+      if (encoded !== null) {
+        const copy = {};
+        const names = keys(args);
+        for (let i = 0; i < names.length; i++) copy[names[i]] = args[names[i]];
+        copy.bytes = encoded;
+        return ['base64', stringify(copy)];
+      }
+    }
+    const text = stringify(args);
+    return ['json', text === undefined ? 'null' : text];
+  };
+
+  call(listen, doc, 'orvanto-bridge-reply', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const first = call(indexOf, detail, '\n');
+    const id = call(slice, detail, 0, first);
+    const entry = pending[id];
+    if (entry === undefined) return;
+    delete pending[id];
+    const ok = call(slice, detail, first + 1, first + 2) === '1';
+    const payload = call(slice, detail, first + 3);
+    if (!ok) {
+      entry.reject(payload);
+      return;
+    }
+    try {
+      entry.resolve(parse(payload));
+    } catch (error) {
+      entry.reject('invalid reply from the shell');
+    }
+  });
+
+  const invoke = (command, args) => new PromiseCtor((resolve, reject) => {
+    try {
+      if (typeof command !== 'string') {
+        reject('command name must be a string');
+        return;
+      }
+      const [encoding, argsJson] = encodeArgs(args);
+      const id = String(++next);
+      pending[id] = { resolve, reject };
+      call(dispatch, doc, new CustomEventCtor('orvanto-bridge-request', {
+        detail: stringify([id, command, encoding, argsJson]),
+      }));
+    } catch (error) {
+      reject('invalid args for command `' + command + '`: ' + String(error));
+    }
+  });
+
+  Object.defineProperty(window, '__ORVANTO_BRIDGE__', {
+    value: Object.freeze({ invoke }),
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})();
+)JS";
+
+// Runs in the isolated world: its JSON, its location and its message handler belong to that world alone. Each
+// request is stamped with the address that this document was loaded from, read before any of the document's own
+// scripts runs (a page can rewrite its address later with the history API, but not this one), and with the top
+// document's, which the top document's relay leaves on its global of this world: the relays of same-origin
+// frames read it there, and page scripts cannot reach it. Every request gets exactly one reply, which the shell
+// has framed already.
+const std::string_view BRIDGE_RELAY_SCRIPT = R"JS((() => {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanto;
+  if (!handler) return;
+  const url = location.href;
+  let top = '';
+  if (window.top === window) {
+    top = url;
+    Object.defineProperty(window, '__orvantoTopUrl', { value: url });
+  } else {
+    try {
+      const value = window.top.__orvantoTopUrl;
+      if (typeof value === 'string') top = value;
+    } catch (error) {
+      // A top document of another origin stays unknown, and no grant allows an unknown page.
+    }
+  }
+  const deliver = (detail) => {
+    document.dispatchEvent(new CustomEvent('orvanto-bridge-reply', { detail }));
+  };
+  document.addEventListener('orvanto-bridge-request', (event) => {
+    let request;
+    try {
+      request = JSON.parse(event.detail);
+    } catch (error) {
+      return;
+    }
+    if (!Array.isArray(request) || request.length !== 4 || !request.every((part) => typeof part === 'string')) return;
+    const [id, command, encoding, args] = request;
+    handler.postMessage({ id, url, top, command, encoding, args }).then(
+      (answer) => deliver(typeof answer === 'string' ? answer : id + '\n0\ninvalid reply from the shell'),
+      (error) => deliver(id + '\n0\n' + String(error && error.message ? error.message : error)));
+  });
+})();
+)JS";
+
+}  // namespace orvanto::platform::gtk

@@ -1,0 +1,330 @@
+#include "shell/recovery.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "shell/bridge.h"
+#include "shell/texts.h"
+
+namespace orvanto::shell {
+
+namespace {
+
+std::string_view headline(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::Offline:
+      return texts::OFFLINE;
+    case FailureKind::HostNotFound:
+      return texts::HOST_NOT_FOUND;
+    case FailureKind::Refused:
+      return texts::REFUSED;
+    case FailureKind::ConnectionLost:
+      return texts::CONNECTION_LOST;
+    case FailureKind::TimedOut:
+      return texts::TIMED_OUT;
+    case FailureKind::Certificate:
+      return texts::CERTIFICATE;
+    case FailureKind::CrashLoop:
+      return texts::CRASH_LOOP;
+    case FailureKind::Other:
+    case FailureKind::Interrupted:
+      return texts::LOAD_FAILED;
+  }
+  return texts::LOAD_FAILED;
+}
+
+struct CertificateProblem {
+  GTlsCertificateFlags flag;
+  std::string_view text;
+};
+constexpr CertificateProblem CERTIFICATE_PROBLEMS[] = {
+    {G_TLS_CERTIFICATE_UNKNOWN_CA, texts::CERT_UNKNOWN_CA},
+    {G_TLS_CERTIFICATE_BAD_IDENTITY, texts::CERT_BAD_IDENTITY},
+    {G_TLS_CERTIFICATE_NOT_ACTIVATED, texts::CERT_NOT_ACTIVATED},
+    {G_TLS_CERTIFICATE_EXPIRED, texts::CERT_EXPIRED},
+    {G_TLS_CERTIFICATE_REVOKED, texts::CERT_REVOKED},
+    {G_TLS_CERTIFICATE_INSECURE, texts::CERT_INSECURE},
+};
+
+}  // namespace
+
+std::chrono::milliseconds RetrySchedule::next() {
+  auto delay = m_next;
+  m_next = std::min(m_next * 2, LONGEST);
+  return delay;
+}
+
+bool CrashLoopGuard::record(Clock::time_point now) {
+  m_deaths.push_back(now);
+  while (!m_deaths.empty() && now - m_deaths.front() >= WINDOW)
+    m_deaths.pop_front();
+  if (static_cast<int>(m_deaths.size()) < DEATHS) return false;
+  m_deaths.clear();
+  return true;
+}
+
+std::string failure_log(FailureKind kind, std::string_view detail, std::string_view address, RetryMode mode) {
+  std::string log(headline(kind));
+  if (kind == FailureKind::Certificate) {
+    // The headline has no full stop of its own: the certificate's problems follow it.
+    log += detail.empty() ? std::string(".") : ": " + std::string(detail) + ".";
+  } else if (!detail.empty()) {
+    log += "\n";
+    log += detail;
+  }
+  if (!address.empty()) {
+    log += "\n";
+    log += texts::ADDRESS;
+    log += logged_address(address);
+  }
+  log += "\n\n";
+  log += mode == RetryMode::Automatic ? texts::AUTOMATIC_RETRY : texts::MANUAL_RETRY;
+  return log;
+}
+
+std::string certificate_problems(std::uint32_t tls_flags) {
+  std::string text;
+  for (const auto& problem : CERTIFICATE_PROBLEMS) {
+    if ((tls_flags & problem.flag) == 0) continue;
+    if (!text.empty()) text += "; ";
+    text += problem.text;
+  }
+  return text.empty() ? std::string(texts::CERT_OTHER) : text;
+}
+
+namespace {
+
+using Kind = RecoveryEffect::Kind;
+
+// Compares the scheme in place, as GLib's scheme helpers would intern every scheme they meet.
+bool has_scheme(std::string_view url, std::string_view scheme) {
+  if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
+  for (size_t i = 0; i < scheme.size(); ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != scheme[i]) return false;
+  }
+  return true;
+}
+
+bool is_local(std::string_view url) {
+  return has_scheme(url, LOCAL_SCHEME);
+}
+
+// Only an http or https document can be the studio page: a reload never brings back anything else.
+bool is_web(std::string_view url) {
+  return has_scheme(url, "https") || has_scheme(url, "http");
+}
+
+// The failures that a change of network can mend. A wrong certificate stays wrong on any network, and a page
+// that keeps crashing its process waits for the user.
+bool network_may_mend(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::Offline:
+    case FailureKind::HostNotFound:
+    case FailureKind::Refused:
+    case FailureKind::ConnectionLost:
+    case FailureKind::TimedOut:
+      return true;
+    case FailureKind::Certificate:
+    case FailureKind::CrashLoop:
+    case FailureKind::Other:
+    case FailureKind::Interrupted:
+      return false;
+  }
+  return false;
+}
+
+RecoveryEffect effect(Kind kind, std::string text = {}) {
+  return {.kind = kind, .text = std::move(text)};
+}
+
+}  // namespace
+
+StudioRecovery::StudioRecovery(std::string studio_url, std::string boot_page_url)
+    : m_studio_url(std::move(studio_url)), m_boot_page_url(std::move(boot_page_url)) {}
+
+RecoveryEffects StudioRecovery::handle(const RecoveryEvent& event) {
+  return std::visit([this](const auto& e) { return on(e); }, event);
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::Committed& event) {
+  RecoveryEffects effects;
+  m_committed = event.address;
+  m_failure_page_ready = false;
+  if (is_local(m_committed)) return effects;
+  m_failing = false;
+  m_schedule.reset();
+  cancel_retry(effects);
+  m_failure_log.reset();
+  if (m_bar == Bar::Unreachable) show_bar(effects, Bar::Hidden);
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::Finished&) {
+  RecoveryEffects effects;
+  if (!is_local(m_committed) || !m_failure_log) return effects;
+  m_failure_page_ready = true;
+  effects.push_back(effect(Kind::FillFailureScreen, *m_failure_log));
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::Failed& event) {
+  RecoveryEffects effects;
+  // The boot page itself failing gets the engine's own error text: there is nothing else left to show. A
+  // document of another scheme is no studio address that a retry could load.
+  if (event.kind == FailureKind::Interrupted || !is_web(event.address)) {
+    effects.push_back(effect(Kind::LeaveToEngine));
+    return effects;
+  }
+  m_failing = true;
+  m_failure = event.kind;
+  if (event.kind == FailureKind::Certificate) {
+    // A server with a wrong certificate is not asked again and again: only the user retries.
+    show_failure(effects, failure_log(event.kind, event.detail, event.address, RetryMode::Manual), event.address,
+                 std::nullopt, event.at);
+  } else {
+    show_failure(effects, failure_log(event.kind, event.detail, event.address, RetryMode::Automatic), event.address,
+                 m_schedule.next(), event.at);
+  }
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::ProcessDied& event) {
+  RecoveryEffects effects;
+  m_failure_page_ready = false;
+  if (event.requested) return effects;  // ended by the reload of a hung page
+  effects.push_back(effect(Kind::Log, event.reason));
+  std::string address = studio_address();
+  if (!m_crashes.record(event.at)) {
+    effects.push_back(effect(Kind::Log, std::string(texts::LOG_RELOADING)));
+    m_failed_address = std::move(address);
+    effects.push_back(effect(Kind::LoadAddress, m_failed_address));
+    return effects;
+  }
+  m_failing = true;
+  m_failure = FailureKind::CrashLoop;
+  show_failure(effects, failure_log(FailureKind::CrashLoop, event.reason, address, RetryMode::Manual), address,
+               std::nullopt, event.at);
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::Responsiveness& event) {
+  RecoveryEffects effects;
+  if (!event.responsive) {
+    effects.push_back(effect(Kind::Log, std::string(texts::LOG_UNRESPONSIVE)));
+    show_bar(effects, Bar::Hung);
+  } else if (m_bar == Bar::Hung) {
+    show_bar(effects, m_failing ? Bar::Unreachable : Bar::Hidden);
+  }
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::NetworkChanged& event) {
+  RecoveryEffects effects;
+  // Only a waiting try is brought forward: while a try is under way, or none will come by itself, a change is
+  // no new chance. Routes that flap thus make at most one try per step of the backoff.
+  if (!event.available || !m_failing || !network_may_mend(m_failure) || !m_retry_due || !m_step_due) return effects;
+  auto due = std::min(event.at + NETWORK_SETTLE, *m_step_due);
+  if (due == *m_retry_due) return effects;
+  m_retry_due = due;
+  auto delay = std::chrono::ceil<std::chrono::milliseconds>(std::max(due - event.at, Clock::duration::zero()));
+  effects.push_back({.kind = Kind::ScheduleRetry, .delay = delay});
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::RetryTimerFired&) {
+  RecoveryEffects effects;
+  m_step_due.reset();
+  m_retry_due.reset();
+  effects.push_back(effect(Kind::LoadAddress, retry_address()));
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::ReloadKey& event) {
+  RecoveryEffects effects;
+  reload(effects, event.cache, event.responsive);
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::BarButton& event) {
+  RecoveryEffects effects;
+  if (m_bar == Bar::Hung)
+    reload(effects, ReloadCache::Use, event.responsive);
+  else
+    retry_now(effects);
+  return effects;
+}
+
+void StudioRecovery::show_failure(RecoveryEffects& effects, std::string log, std::string address,
+                                  std::optional<std::chrono::milliseconds> retry_in, Clock::time_point now) {
+  effects.push_back(effect(Kind::Log, log));
+  m_failed_address = std::move(address);
+  if (m_failure_page_ready && is_local(m_committed))
+    effects.push_back(effect(Kind::FillFailureScreen, log));
+  else
+    effects.push_back(effect(Kind::LoadAddress, m_boot_page_url));
+  m_failure_log = std::move(log);
+  show_bar(effects, Bar::Unreachable);
+  // From the first failure on, a change of network may bring a try forward. The monitor is not watched earlier:
+  // on the usual start nothing fails, and it costs nothing then.
+  if (!m_watching_network) {
+    m_watching_network = true;
+    effects.push_back(effect(Kind::WatchNetwork));
+  }
+  cancel_retry(effects);
+  if (retry_in) {
+    m_step_due = now + *retry_in;
+    m_retry_due = m_step_due;
+    effects.push_back({.kind = Kind::ScheduleRetry, .delay = *retry_in});
+  }
+}
+
+void StudioRecovery::retry_now(RecoveryEffects& effects) {
+  m_schedule.reset();
+  m_crashes.reset();
+  cancel_retry(effects);
+  effects.push_back(effect(Kind::LoadAddress, retry_address()));
+}
+
+void StudioRecovery::reload(RecoveryEffects& effects, ReloadCache cache, bool responsive) {
+  if (!responsive) {
+    // A hung process would never get to the reload: end it, and load the page in a fresh one.
+    std::string address = studio_address();
+    effects.push_back(effect(Kind::EndProcess));
+    show_bar(effects, m_failing ? Bar::Unreachable : Bar::Hidden);
+    effects.push_back(effect(Kind::LoadAddress, std::move(address)));
+  } else if (m_failing) {
+    retry_now(effects);
+  } else if (!is_web(m_committed)) {
+    // Whatever else is on screen (an engine's error page, about:blank), the studio comes back in its place.
+    effects.push_back(effect(Kind::LoadAddress, studio_address()));
+  } else {
+    effects.push_back(effect(cache == ReloadCache::Bypass ? Kind::ReloadBypassingCache : Kind::Reload));
+  }
+}
+
+void StudioRecovery::show_bar(RecoveryEffects& effects, Bar bar) {
+  m_bar = bar;
+  effects.push_back({.kind = Kind::ShowBar, .bar = bar});
+}
+
+void StudioRecovery::cancel_retry(RecoveryEffects& effects) {
+  if (!m_retry_due) return;
+  m_step_due.reset();
+  m_retry_due.reset();
+  effects.push_back(effect(Kind::CancelRetry));
+}
+
+const std::string& StudioRecovery::retry_address() const {
+  return m_failed_address.empty() ? m_studio_url : m_failed_address;
+}
+
+std::string StudioRecovery::studio_address() const {
+  if (is_web(m_committed)) return m_committed;
+  return retry_address();
+}
+
+}  // namespace orvanto::shell

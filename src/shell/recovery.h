@@ -1,0 +1,202 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// How the window keeps the studio page on screen: after a failed load it shows the boot page's failure screen
+// and tries again by itself, with a growing delay between tries (sooner when the network changes); after the
+// page's process died it reloads, unless the process keeps dying; a hung page gets a bar that offers a reload.
+// Plain decisions: the backend unwraps the engine's signals into events, and carries out the effects that come
+// back.
+namespace orvanto::shell {
+
+using Clock = std::chrono::steady_clock;
+
+// Why a main-frame load of the studio ended without a page.
+enum class FailureKind {
+  Offline,
+  HostNotFound,
+  Refused,
+  ConnectionLost,
+  TimedOut,
+  Certificate,
+  CrashLoop,
+  Other,
+  // Ended on purpose: a new load replaced it, the navigation policy refused it, the response became a refused
+  // download. No failure to reach the studio.
+  Interrupted,
+};
+
+// The delays between automatic tries: 2 s, doubling, at most 30 s; back to the start after a success.
+class RetrySchedule {
+ public:
+  static constexpr std::chrono::milliseconds FIRST{2000};
+  static constexpr std::chrono::milliseconds LONGEST{30000};
+
+  // The delay before the next try; each call moves one step on.
+  std::chrono::milliseconds next();
+  void reset() { m_next = FIRST; }
+
+ private:
+  std::chrono::milliseconds m_next = FIRST;
+};
+
+// Counts deaths of the page's process: the third within a minute is a crash loop.
+class CrashLoopGuard {
+ public:
+  static constexpr int DEATHS = 3;
+  static constexpr std::chrono::seconds WINDOW{60};
+
+  // Records one death at `now`; true when it completes a crash loop.
+  bool record(Clock::time_point now);
+  void reset() { m_deaths.clear(); }
+
+ private:
+  std::deque<Clock::time_point> m_deaths;
+};
+
+// The failure screen's text: what went wrong, the engine's own words, the address and how it goes on.
+enum class RetryMode { Automatic, Manual };
+std::string failure_log(FailureKind kind, std::string_view detail, std::string_view address, RetryMode mode);
+
+// The certificate's problems in words, from GTlsCertificateFlags, joined with "; ".
+std::string certificate_problems(std::uint32_t tls_flags);
+
+// The message bar above the page.
+enum class Bar { Hidden, Unreachable, Hung };
+
+enum class ReloadCache { Use, Bypass };
+
+// What the engine reports, unwrapped into plain values.
+namespace recovery_event {
+// A main-frame document committed at `address`.
+struct Committed {
+  std::string address;
+};
+// The committed main-frame document finished loading.
+struct Finished {};
+// A main-frame load of `address` failed. `detail` is the engine's message, or `certificate_problems`.
+struct Failed {
+  FailureKind kind;
+  std::string detail;
+  std::string address;
+  Clock::time_point at;
+};
+// The page's process ended for `reason`; `requested` when the shell ended it itself.
+struct ProcessDied {
+  std::string reason;
+  bool requested = false;
+  Clock::time_point at;
+};
+// The page's process stopped or started answering again.
+struct Responsiveness {
+  bool responsive;
+};
+// The network monitor reported a change; `available` is whether a network is there now.
+struct NetworkChanged {
+  bool available;
+  Clock::time_point at;
+};
+// The retry timer that an earlier ScheduleRetry started has run out.
+struct RetryTimerFired {};
+// A reload key (F5, Ctrl+R; Ctrl+Shift+R bypasses the cache); `responsive` is the page process's state now.
+struct ReloadKey {
+  ReloadCache cache;
+  bool responsive;
+};
+// The bar's button was pressed; `responsive` is the page process's state now.
+struct BarButton {
+  bool responsive;
+};
+}  // namespace recovery_event
+
+using RecoveryEvent =
+    std::variant<recovery_event::Committed, recovery_event::Finished, recovery_event::Failed,
+                 recovery_event::ProcessDied, recovery_event::Responsiveness, recovery_event::NetworkChanged,
+                 recovery_event::RetryTimerFired, recovery_event::ReloadKey, recovery_event::BarButton>;
+
+// One thing for the backend to do, in the order given.
+struct RecoveryEffect {
+  enum class Kind {
+    LoadAddress,           // load `text` in the main frame
+    Reload,                // reload the document on screen
+    ReloadBypassingCache,  // the same, fetching everything afresh
+    EndProcess,            // end the page's process (a hung one would never get to a reload)
+    FillFailureScreen,     // hand `text` to the boot page on screen, which shows it as its failure screen
+    ShowBar,               // show `bar` (Hidden hides it)
+    ScheduleRetry,         // (re)start the one retry timer with `delay`; it replaces a running one
+    CancelRetry,           // stop the retry timer, if it runs
+    WatchNetwork,          // from now on, report network changes
+    Log,                   // write `text` as a line on standard error
+    LeaveToEngine,         // the failed load is no concern of the shell: the engine shows what it shows
+  };
+  Kind kind;
+  std::string text{};
+  std::chrono::milliseconds delay{0};
+  Bar bar = Bar::Hidden;
+
+  bool operator==(const RecoveryEffect&) const = default;
+};
+using RecoveryEffects = std::vector<RecoveryEffect>;
+
+// The recovery of one window's studio page.
+class StudioRecovery {
+ public:
+  // After network changes, a try waits this long for the network to settle: a burst of changes makes one try.
+  static constexpr std::chrono::milliseconds NETWORK_SETTLE{1000};
+
+  // `studio_url` is what a retry loads when no other studio address failed; `boot_page_url` is the local page
+  // whose failed state is the failure screen.
+  StudioRecovery(std::string studio_url, std::string boot_page_url);
+
+  RecoveryEffects handle(const RecoveryEvent& event);
+
+  bool failing() const { return m_failing; }
+
+ private:
+  RecoveryEffects on(const recovery_event::Committed& event);
+  RecoveryEffects on(const recovery_event::Finished& event);
+  RecoveryEffects on(const recovery_event::Failed& event);
+  RecoveryEffects on(const recovery_event::ProcessDied& event);
+  RecoveryEffects on(const recovery_event::Responsiveness& event);
+  RecoveryEffects on(const recovery_event::NetworkChanged& event);
+  RecoveryEffects on(const recovery_event::RetryTimerFired& event);
+  RecoveryEffects on(const recovery_event::ReloadKey& event);
+  RecoveryEffects on(const recovery_event::BarButton& event);
+
+  void show_failure(RecoveryEffects& effects, std::string log, std::string address,
+                    std::optional<std::chrono::milliseconds> retry_in, Clock::time_point now);
+  void retry_now(RecoveryEffects& effects);
+  void reload(RecoveryEffects& effects, ReloadCache cache, bool responsive);
+  void show_bar(RecoveryEffects& effects, Bar bar);
+  void cancel_retry(RecoveryEffects& effects);
+  // The studio address that a retry loads: the last one that failed, else the start address.
+  const std::string& retry_address() const;
+  // The studio address to bring back: the studio document on screen, else `retry_address`.
+  std::string studio_address() const;
+
+  std::string m_studio_url;
+  std::string m_boot_page_url;
+  RetrySchedule m_schedule;
+  CrashLoopGuard m_crashes;
+  bool m_failing = false;
+  FailureKind m_failure = FailureKind::Other;  // why, while failing
+  std::string m_committed;                     // the address of the document on screen
+  std::string m_failed_address;                // the studio address that a retry loads
+  std::optional<std::string> m_failure_log;    // the text for the failure screen while it is wanted
+  bool m_failure_page_ready = false;           // the boot page is on screen and its script has run
+  Bar m_bar = Bar::Hidden;
+  // The running retry timer: when this step's try was due, and when it is due now (a network change may bring
+  // it forward, never beyond the step's own time).
+  std::optional<Clock::time_point> m_step_due;
+  std::optional<Clock::time_point> m_retry_due;
+  bool m_watching_network = false;
+};
+
+}  // namespace orvanto::shell

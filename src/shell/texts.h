@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string_view>
+
+// The shell's own texts that the user reads: the failure screen, the window's message bar and the lines written
+// to standard error when the page cannot be shown.
+namespace orvanto::shell::texts {
+
+inline constexpr std::string_view OFFLINE = "Нет подключения к сети.";
+inline constexpr std::string_view HOST_NOT_FOUND = "Не удаётся найти адрес сервера студии.";
+inline constexpr std::string_view REFUSED = "Сервер студии не принимает подключения.";
+inline constexpr std::string_view CONNECTION_LOST = "Соединение с сервером студии прервалось.";
+inline constexpr std::string_view TIMED_OUT = "Сервер студии не ответил вовремя.";
+inline constexpr std::string_view CERTIFICATE = "Сертификат сервера студии не прошёл проверку";
+inline constexpr std::string_view LOAD_FAILED = "Не удалось загрузить страницу студии.";
+inline constexpr std::string_view CRASH_LOOP = "Страница студии несколько раз подряд аварийно завершилась.";
+
+inline constexpr std::string_view CERT_UNKNOWN_CA = "сертификат выдан неизвестным удостоверяющим центром";
+inline constexpr std::string_view CERT_BAD_IDENTITY = "сертификат выдан для другого адреса";
+inline constexpr std::string_view CERT_NOT_ACTIVATED = "срок действия сертификата ещё не начался";
+inline constexpr std::string_view CERT_EXPIRED = "срок действия сертификата истёк";
+inline constexpr std::string_view CERT_REVOKED = "сертификат отозван";
+inline constexpr std::string_view CERT_INSECURE = "сертификат использует ненадёжный алгоритм";
+inline constexpr std::string_view CERT_OTHER = "сертификат не удалось проверить";
+
+inline constexpr std::string_view PROCESS_CRASHED = "процесс страницы аварийно завершился";
+inline constexpr std::string_view PROCESS_OUT_OF_MEMORY = "процессу страницы не хватило памяти";
+inline constexpr std::string_view PROCESS_ENDED = "процесс страницы завершился";
+
+inline constexpr std::string_view ADDRESS = "Адрес: ";
+inline constexpr std::string_view AUTOMATIC_RETRY =
+    "Студия откроется сама, как только сервер станет доступен. Попробовать сейчас: F5.";
+inline constexpr std::string_view MANUAL_RETRY = "Попробовать снова: F5 или кнопка «Повторить».";
+
+inline constexpr std::string_view BAR_UNREACHABLE = "Студия недоступна.";
+inline constexpr std::string_view BAR_HUNG = "Страница студии не отвечает.";
+inline constexpr std::string_view BUTTON_RETRY = "Повторить";
+inline constexpr std::string_view BUTTON_RELOAD = "Перезагрузить";
+
+// The boot page's status line while the studio loads, which the window shows until the studio has painted.
+inline constexpr std::string_view OPENING_OFFICE = "Открываю офис…";
+
+inline constexpr std::string_view LOG_RELOADING = "перезагружаю страницу студии";
+inline constexpr std::string_view LOG_GIVING_UP = "показываю экран ошибки";
+inline constexpr std::string_view LOG_UNRESPONSIVE = "страница студии не отвечает";
+
+// The one action of a studio notification: a click on it opens the studio window.
+inline constexpr std::string_view NOTIFICATION_OPEN = "Открыть студию";
+
+inline constexpr std::string_view DOWNLOAD_SAVED = "Файл сохранён: ";
+inline constexpr std::string_view DOWNLOAD_FAILED = "Не удалось сохранить файл ";
+inline constexpr std::string_view BUTTON_SHOW_IN_FOLDER = "Показать в папке";
+
+}  // namespace orvanto::shell::texts

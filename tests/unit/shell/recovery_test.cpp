@@ -1,0 +1,368 @@
+#include "shell/recovery.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <vector>
+
+#include "shell/texts.h"
+
+namespace orvanto::shell {
+
+// Found by GoogleTest next to the type, for readable failures.
+void PrintTo(const RecoveryEffect& effect, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(effect.kind) << ", \"" << effect.text << "\", " << effect.delay.count()
+       << " ms, bar " << static_cast<int>(effect.bar) << "}";
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RetrySchedule, DoublesFromTwoSecondsUpToThirtyAndStartsAgainAfterReset) {
+  RetrySchedule schedule;
+  std::vector<std::chrono::milliseconds> delays;
+  for (int i = 0; i < 7; ++i)
+    delays.push_back(schedule.next());
+  EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{2s, 4s, 8s, 16s, 30s, 30s, 30s}));
+  schedule.reset();
+  EXPECT_EQ(schedule.next(), 2s);
+}
+
+struct CrashCase {
+  std::vector<std::chrono::seconds> deaths;  // since the start
+  std::vector<bool> loops;                   // the verdict after each death
+};
+const CrashCase CRASH_CASES[] = {
+    // Three within a minute: the third is a loop.
+    {.deaths = {0s, 10s, 20s}, .loops = {false, false, true}},
+    // Spread wider than a minute: never a loop.
+    {.deaths = {0s, 30s, 60s, 90s, 120s}, .loops = {false, false, false, false, false}},
+    // The first death falls out of the window just before the third.
+    {.deaths = {0s, 50s, 61s, 62s}, .loops = {false, false, false, true}},
+    // After a loop the count starts afresh.
+    {.deaths = {0s, 1s, 2s, 3s, 4s, 5s}, .loops = {false, false, true, false, false, true}},
+};
+
+TEST(CrashLoopGuard, ThreeDeathsWithinAMinuteAreALoop) {
+  for (const auto& c : CRASH_CASES) {
+    CrashLoopGuard guard;
+    const auto start = Clock::time_point{} + 1000s;
+    for (size_t i = 0; i < c.deaths.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(guard.record(start + c.deaths[i]), c.loops[i]);
+    }
+  }
+}
+
+const std::string STUDIO = "https://studio.example/my-studio/";
+const std::string ROOM = "https://studio.example/my-studio/room/7";
+const std::string BOOT = "orvanto://localhost/index.html";
+const auto T0 = Clock::time_point{} + 1000s;
+
+using Kind = RecoveryEffect::Kind;
+namespace ev = recovery_event;
+
+RecoveryEffect load(std::string address) {
+  return {.kind = Kind::LoadAddress, .text = std::move(address)};
+}
+RecoveryEffect bar(Bar shown) {
+  return {.kind = Kind::ShowBar, .bar = shown};
+}
+RecoveryEffect retry_in(std::chrono::milliseconds delay) {
+  return {.kind = Kind::ScheduleRetry, .delay = delay};
+}
+RecoveryEffect log(std::string_view text) {
+  return {.kind = Kind::Log, .text = std::string(text)};
+}
+RecoveryEffect fill(std::string text) {
+  return {.kind = Kind::FillFailureScreen, .text = std::move(text)};
+}
+const RecoveryEffect CANCEL{.kind = Kind::CancelRetry};
+const RecoveryEffect WATCH{.kind = Kind::WatchNetwork};
+const RecoveryEffect ENGINE{.kind = Kind::LeaveToEngine};
+
+ev::Failed failed(FailureKind kind, std::string address = STUDIO, Clock::time_point at = T0) {
+  return {.kind = kind, .detail = "", .address = std::move(address), .at = at};
+}
+ev::ProcessDied died(std::chrono::seconds after, bool requested = false) {
+  return {.reason = std::string(texts::PROCESS_CRASHED), .requested = requested, .at = T0 + after};
+}
+ev::NetworkChanged network(std::chrono::milliseconds after, bool available = true) {
+  return {.available = available, .at = T0 + after};
+}
+std::string automatic(FailureKind kind, const std::string& address = STUDIO) {
+  return failure_log(kind, "", address, RetryMode::Automatic);
+}
+std::string manual(FailureKind kind, std::string_view detail = "", const std::string& address = STUDIO) {
+  return failure_log(kind, detail, address, RetryMode::Manual);
+}
+
+struct EventCase {
+  std::string_view name;
+  std::vector<RecoveryEvent> before;  // brings the window into the state under test
+  RecoveryEvent event;
+  RecoveryEffects effects;  // what `event` then answers
+};
+
+const ev::Committed ON_SCREEN{.address = ROOM};
+const ev::Committed BOOT_PAGE{.address = BOOT};
+const ev::ReloadKey RELOAD{.cache = ReloadCache::Use, .responsive = true};
+
+const EventCase EVENT_CASES[] = {
+    // Failures.
+    {.name = "the first failure loads the failure screen, shows the bar, watches the network, retries in 2 s",
+     .before = {},
+     .event = failed(FailureKind::Refused),
+     .effects = {log(automatic(FailureKind::Refused)), load(BOOT), bar(Bar::Unreachable), WATCH, retry_in(2s)}},
+    {.name = "the boot page on screen gets the text, and the next try waits longer",
+     .before = {failed(FailureKind::Refused), BOOT_PAGE, ev::Finished{}, ev::RetryTimerFired{}},
+     .event = failed(FailureKind::TimedOut),
+     .effects = {log(automatic(FailureKind::TimedOut)), fill(automatic(FailureKind::TimedOut)), bar(Bar::Unreachable),
+                 retry_in(4s)}},
+    {.name = "the boot page that finishes while a failure is wanted shows it",
+     .before = {failed(FailureKind::Offline), BOOT_PAGE},
+     .event = ev::Finished{},
+     .effects = {fill(automatic(FailureKind::Offline))}},
+    {.name = "a boot page without a failure to show is left alone",
+     .before = {BOOT_PAGE},
+     .event = ev::Finished{},
+     .effects = {}},
+    {.name = "a certificate failure waits for the user",
+     .before = {},
+     .event = ev::Failed{.kind = FailureKind::Certificate, .detail = "bad", .address = STUDIO, .at = T0},
+     .effects = {log(manual(FailureKind::Certificate, "bad")), load(BOOT), bar(Bar::Unreachable), WATCH}},
+    {.name = "a load ended on purpose is no failure",
+     .before = {ON_SCREEN},
+     .event = failed(FailureKind::Interrupted),
+     .effects = {ENGINE}},
+    {.name = "the boot page failing keeps the engine's own text",
+     .before = {},
+     .event = failed(FailureKind::Other, BOOT),
+     .effects = {ENGINE}},
+    {.name = "a non-web address failing is no studio address to retry",
+     .before = {ON_SCREEN},
+     .event = failed(FailureKind::Other, "mailto:someone@example.org"),
+     .effects = {ENGINE}},
+    {.name = "the retry timer loads the address that failed",
+     .before = {failed(FailureKind::Refused, ROOM)},
+     .event = ev::RetryTimerFired{},
+     .effects = {load(ROOM)}},
+    {.name = "a studio page that commits ends the failure: timer and bar go",
+     .before = {failed(FailureKind::Refused)},
+     .event = ev::Committed{.address = STUDIO},
+     .effects = {CANCEL, bar(Bar::Hidden)}},
+
+    // The page's process.
+    {.name = "a dead process reloads the studio address on screen",
+     .before = {ON_SCREEN},
+     .event = died(0s),
+     .effects = {log(texts::PROCESS_CRASHED), log(texts::LOG_RELOADING), load(ROOM)}},
+    {.name = "the third death within a minute is a crash loop that waits for the user",
+     .before = {ON_SCREEN, died(0s), died(5s)},
+     .event = died(10s),
+     .effects = {log(texts::PROCESS_CRASHED), log(manual(FailureKind::CrashLoop, texts::PROCESS_CRASHED, ROOM)),
+                 load(BOOT), bar(Bar::Unreachable), WATCH}},
+    {.name = "a process that the shell ended itself is no death",
+     .before = {ON_SCREEN},
+     .event = died(0s, true),
+     .effects = {}},
+    {.name = "a hung page gets the hung bar",
+     .before = {ON_SCREEN},
+     .event = ev::Responsiveness{.responsive = false},
+     .effects = {log(texts::LOG_UNRESPONSIVE), bar(Bar::Hung)}},
+    {.name = "a page that answers again loses the hung bar",
+     .before = {ON_SCREEN, ev::Responsiveness{.responsive = false}},
+     .event = ev::Responsiveness{.responsive = true},
+     .effects = {bar(Bar::Hidden)}},
+    {.name = "while failing, the unreachable bar comes back after a hang",
+     .before = {failed(FailureKind::Refused), ev::Responsiveness{.responsive = false}},
+     .event = ev::Responsiveness{.responsive = true},
+     .effects = {bar(Bar::Unreachable)}},
+
+    // The reload keys and the bar's button.
+    {.name = "the reload key reloads the studio page on screen",
+     .before = {ON_SCREEN},
+     .event = RELOAD,
+     .effects = {{.kind = Kind::Reload}}},
+    {.name = "Ctrl+Shift+R bypasses the cache",
+     .before = {ON_SCREEN},
+     .event = ev::ReloadKey{.cache = ReloadCache::Bypass, .responsive = true},
+     .effects = {{.kind = Kind::ReloadBypassingCache}}},
+    {.name = "while failing, the reload key retries the failed address now",
+     .before = {failed(FailureKind::Refused, ROOM)},
+     .event = RELOAD,
+     .effects = {CANCEL, load(ROOM)}},
+    {.name = "a hung page's process is ended and the studio address loaded afresh",
+     .before = {ON_SCREEN, ev::Responsiveness{.responsive = false}},
+     .event = ev::ReloadKey{.cache = ReloadCache::Use, .responsive = false},
+     .effects = {{.kind = Kind::EndProcess}, bar(Bar::Hidden), load(ROOM)}},
+    {.name = "an engine's page of a non-web address is never reloaded: the studio comes back",
+     .before = {ON_SCREEN, ev::Committed{.address = "mailto:someone@example.org"}},
+     .event = RELOAD,
+     .effects = {load(STUDIO)}},
+    {.name = "about:blank on screen: the reload key brings back the studio address that failed last",
+     .before = {failed(FailureKind::Refused, ROOM), ev::Committed{.address = STUDIO},
+                ev::Committed{.address = "about:blank"}},
+     .event = RELOAD,
+     .effects = {load(ROOM)}},
+    {.name = "the hung bar's button reloads like the key",
+     .before = {ON_SCREEN, ev::Responsiveness{.responsive = false}},
+     .event = ev::BarButton{.responsive = false},
+     .effects = {{.kind = Kind::EndProcess}, bar(Bar::Hidden), load(ROOM)}},
+    {.name = "the unreachable bar's button retries now",
+     .before = {failed(FailureKind::HostNotFound)},
+     .event = ev::BarButton{.responsive = true},
+     .effects = {CANCEL, load(STUDIO)}},
+
+    // Network changes.
+    {.name = "a network change brings a waiting try forward, after the network settles",
+     .before = {failed(FailureKind::Refused)},
+     .event = network(300ms),
+     .effects = {retry_in(StudioRecovery::NETWORK_SETTLE)}},
+    {.name = "never later than the step's own try",
+     .before = {failed(FailureKind::Refused)},
+     .event = network(1500ms),
+     .effects = {}},
+    {.name = "changes in a burst keep pushing the try on, up to the step's own time",
+     .before = {failed(FailureKind::Offline), network(100ms)},
+     .event = network(600ms),
+     .effects = {retry_in(1000ms)}},
+    {.name = "nothing failed: a network change does nothing",
+     .before = {ON_SCREEN},
+     .event = network(0ms),
+     .effects = {}},
+    {.name = "a network that went away is no chance",
+     .before = {failed(FailureKind::Offline)},
+     .event = network(100ms, false),
+     .effects = {}},
+    {.name = "a certificate stays wrong on any network",
+     .before = {failed(FailureKind::Certificate)},
+     .event = network(100ms),
+     .effects = {}},
+    {.name = "a crash loop waits for the user whatever the network does",
+     .before = {ON_SCREEN, died(0s), died(1s), died(2s)},
+     .event = network(3000ms),
+     .effects = {}},
+    {.name = "while a try is under way, changes are coalesced into it",
+     .before = {failed(FailureKind::Refused), ev::RetryTimerFired{}},
+     .event = network(2100ms),
+     .effects = {}},
+};
+
+TEST(StudioRecovery, AnswersEachEventWithItsEffects) {
+  for (const auto& c : EVENT_CASES) {
+    SCOPED_TRACE(c.name);
+    StudioRecovery recovery(STUDIO, BOOT);
+    for (const auto& event : c.before)
+      recovery.handle(event);
+    EXPECT_EQ(recovery.handle(c.event), c.effects);
+  }
+}
+
+TEST(StudioRecovery, FailureTextSaysWhatWhereAndHowItGoesOn) {
+  auto refused = failure_log(FailureKind::Refused, "Connection refused", STUDIO, RetryMode::Automatic);
+  EXPECT_TRUE(refused.starts_with(texts::REFUSED)) << refused;
+  EXPECT_NE(refused.find("Connection refused"), std::string::npos);
+  EXPECT_NE(refused.find(std::string(texts::ADDRESS) + STUDIO), std::string::npos);
+  EXPECT_NE(refused.find(texts::AUTOMATIC_RETRY), std::string::npos);
+
+  auto certificate = failure_log(FailureKind::Certificate,
+                                 certificate_problems(G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_EXPIRED), "",
+                                 RetryMode::Manual);
+  EXPECT_NE(certificate.find(texts::CERT_UNKNOWN_CA), std::string::npos) << certificate;
+  EXPECT_NE(certificate.find(texts::CERT_EXPIRED), std::string::npos) << certificate;
+  EXPECT_NE(certificate.find(texts::MANUAL_RETRY), std::string::npos) << certificate;
+  EXPECT_EQ(certificate_problems(0), texts::CERT_OTHER);
+}
+
+TEST(StudioRecovery, BackoffGrowsUntilAStudioPageCommitsAndAfterTheUsersRetry) {
+  StudioRecovery recovery(STUDIO, BOOT);
+  auto delay_after = [&](FailureKind kind) {
+    recovery.handle(ev::RetryTimerFired{});
+    for (const auto& effect : recovery.handle(failed(kind)))
+      if (effect.kind == Kind::ScheduleRetry) return effect.delay;
+    return std::chrono::milliseconds{-1};
+  };
+  EXPECT_EQ(delay_after(FailureKind::Refused), 2s);
+  EXPECT_EQ(delay_after(FailureKind::Offline), 4s);
+  EXPECT_EQ(delay_after(FailureKind::TimedOut), 8s);
+  EXPECT_TRUE(recovery.failing());
+  recovery.handle(ev::Committed{.address = STUDIO});
+  EXPECT_FALSE(recovery.failing());
+  EXPECT_EQ(delay_after(FailureKind::HostNotFound), 2s);
+  EXPECT_EQ(delay_after(FailureKind::HostNotFound), 4s);
+  recovery.handle(ev::BarButton{.responsive = true});
+  EXPECT_EQ(delay_after(FailureKind::HostNotFound), 2s);
+}
+
+TEST(StudioRecovery, TheUsersRetryForgetsTheDeathsBeforeIt) {
+  StudioRecovery recovery(STUDIO, BOOT);
+  recovery.handle(ON_SCREEN);
+  for (auto after : {0s, 1s, 2s})
+    recovery.handle(died(after));
+  ASSERT_TRUE(recovery.failing());
+  recovery.handle(RELOAD);
+  recovery.handle(ON_SCREEN);
+  EXPECT_EQ(recovery.handle(died(3s)).back(), load(ROOM));
+  EXPECT_EQ(recovery.handle(died(4s)).back(), load(ROOM));
+}
+
+// Drives the recovery through time as the backend would, with one retry timer, a studio that refuses every
+// connection at once, and a network monitor that reports `changes`. Returns when each try started.
+std::vector<std::chrono::milliseconds> tries_with(const std::vector<std::chrono::milliseconds>& changes,
+                                                  std::chrono::milliseconds until) {
+  StudioRecovery recovery(STUDIO, BOOT);
+  std::optional<std::chrono::milliseconds> timer;
+  std::vector<std::chrono::milliseconds> tries;
+  auto apply = [&](const RecoveryEffects& effects, std::chrono::milliseconds now) {
+    std::vector<RecoveryEvent> follow;
+    for (const auto& effect : effects) {
+      if (effect.kind == Kind::ScheduleRetry) timer = now + effect.delay;
+      if (effect.kind == Kind::CancelRetry) timer.reset();
+      if (effect.kind == Kind::LoadAddress && effect.text != BOOT) {
+        tries.push_back(now);
+        follow.push_back(failed(FailureKind::Refused, effect.text, T0 + now));
+      }
+    }
+    return follow;
+  };
+  auto run = [&](RecoveryEvent event, std::chrono::milliseconds now) {
+    std::vector<RecoveryEvent> pending{std::move(event)};
+    while (!pending.empty()) {
+      auto next = apply(recovery.handle(pending.back()), now);
+      pending.pop_back();
+      pending.insert(pending.end(), next.begin(), next.end());
+    }
+  };
+  run(failed(FailureKind::Refused), 0ms);  // the start's own load
+  size_t change = 0;
+  for (std::chrono::milliseconds now{0}; now <= until; now += 1ms) {
+    if (timer && *timer <= now) {
+      timer.reset();
+      run(ev::RetryTimerFired{}, now);
+    }
+    if (change < changes.size() && changes[change] == now) run(network(changes[change++]), now);
+  }
+  return tries;
+}
+
+TEST(StudioRecovery, FlappingRoutesMakeAtMostOneTryPerBackoffStep) {
+  // Twenty changes in 4.5 s: the backoff's own try at 2 s, and one more once the network has settled.
+  std::vector<std::chrono::milliseconds> flaps;
+  for (int i = 0; i < 20; ++i)
+    flaps.push_back(std::chrono::milliseconds{100 + i * 225});
+  EXPECT_EQ(tries_with(flaps, 6000ms), (std::vector<std::chrono::milliseconds>{2000ms, 5375ms}));
+
+  // Without changes the tries keep to the backoff alone.
+  EXPECT_EQ(tries_with({}, 15000ms), (std::vector<std::chrono::milliseconds>{2000ms, 6000ms, 14000ms}));
+
+  // One change while waiting long: a try once the network has settled; the backoff goes on from there (16 s
+  // next), it does not start again.
+  EXPECT_EQ(tries_with({10000ms}, 28000ms), (std::vector<std::chrono::milliseconds>{2000ms, 6000ms, 11000ms, 27000ms}));
+}
+
+}  // namespace
+}  // namespace orvanto::shell
