@@ -724,6 +724,8 @@ def main():
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--no-renderer", action="store_true", help="skip the renderer comparison rows")
     parser.add_argument("--frame-runs", type=int, default=8, help="frame-rate runs per subject; 0 skips the row")
+    parser.add_argument("--export-only", action="store_true",
+                        help="only the export rows: the whole export, the native handler and argument reading")
     args = parser.parse_args()
     if args.runs < 5:
         parser.error("--runs must be at least 5")
@@ -749,81 +751,83 @@ def main():
         same = bench.bare_like_program()
         table.note("renderer chosen", "orvanto-studio", bench.renderer_line)
 
-        # Start-up and memory: one launch gives the load mark, the paint mark and the tree's memory.
-        print(f"start-up and memory: {n} launches each ...", file=sys.stderr)
-        dmabuf_off = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
-        extra_env = {"bare-default:nodmabuf": dmabuf_off}
-        subjects = ["program", "bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
-        if not args.no_renderer:
-            subjects += ["bare-default:nodmabuf", "bare-never"]
-        runs = alternate(subjects, n, lambda s: bench.startup_run(s, extra_env.get(s)))
-        if same:
-            runs["bare-default"] = runs["bare"]
-        column = lambda subject, i: [r[i] for r in runs[subject]]
-        names = {"program": "orvanto-studio",
-                 "bare": "bare WebKitGTK (engine defaults)" if same else "bare WebKitGTK (drawing as the program)",
-                 "chromium": "Chromium --app", "bare-default": "bare WebKitGTK (engine defaults)",
-                 "bare-default:nodmabuf": "bare, WEBKIT_DISABLE_DMABUF_RENDERER=1",
-                 "bare-never": "bare, hardware acceleration NEVER",
-                 "bare-sandbox": "bare, engine sandbox on"}
-        shown = ["bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
+        if not args.export_only:
+            # Start-up and memory: one launch gives the load mark, the paint mark and the tree's memory.
+            print(f"start-up and memory: {n} launches each ...", file=sys.stderr)
+            dmabuf_off = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+            extra_env = {"bare-default:nodmabuf": dmabuf_off}
+            subjects = ["program", "bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
+            if not args.no_renderer:
+                subjects += ["bare-default:nodmabuf", "bare-never"]
+            runs = alternate(subjects, n, lambda s: bench.startup_run(s, extra_env.get(s)))
+            if same:
+                runs["bare-default"] = runs["bare"]
+            column = lambda subject, i: [r[i] for r in runs[subject]]
+            names = {"program": "orvanto-studio",
+                     "bare": "bare WebKitGTK (engine defaults)" if same else "bare WebKitGTK (drawing as the program)",
+                     "chromium": "Chromium --app", "bare-default": "bare WebKitGTK (engine defaults)",
+                     "bare-default:nodmabuf": "bare, WEBKIT_DISABLE_DMABUF_RENDERER=1",
+                     "bare-never": "bare, hardware acceleration NEVER",
+                     "bare-sandbox": "bare, engine sandbox on"}
+            shown = ["bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
 
-        for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
-            text, r = ratio_text(column("program", index), column("bare", index), "bare", interval=True)
-            table.add(label, names["program"], column("program", index), "ms", "{:.0f}", text, "≤ 1.05× bare",
-                      verdict(r is not None and r <= 1.05))
+            for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
+                text, r = ratio_text(column("program", index), column("bare", index), "bare", interval=True)
+                table.add(label, names["program"], column("program", index), "ms", "{:.0f}", text, "≤ 1.05× bare",
+                          verdict(r is not None and r <= 1.05))
+                for s in shown:
+                    text, _ = ratio_text(column(s, index), column("bare", index), "bare") if s != "bare" else ("", None)
+                    table.add(label, names[s], column(s, index), "ms", "{:.0f}", text)
+
+            # The window's first look against the bare program's first painted frame.
+            text, r = ratio_text(column("program", 4), column("bare", 1), "bare first paint", interval=True)
+            table.add("start-up to first look", names["program"], column("program", 4), "ms", "{:.0f}", text,
+                      "≤ 0.5× bare first paint", verdict(r is not None and r <= 0.5))
+
+            pss = {s: [v / 2**20 for v in column(s, 2)] for s in runs}
+            rss = {s: [v / 2**20 for v in column(s, 3)] for s in runs}
+            text, r_bare = ratio_text(pss["program"], pss["bare"], "bare", interval=True)
+            text_c, r_chromium = ratio_text(pss["program"], pss["chromium"], "Chromium")
+            table.add("memory, whole tree (Pss)", names["program"], pss["program"], "MiB", "{:.1f}", text,
+                      "≤ 1.03× bare", verdict(r_bare is not None and r_bare <= 1.03))
+            table.note("memory, whole tree (Pss)", "", "", text_c, "≤ 0.60× Chromium",
+                       verdict(r_chromium is not None and r_chromium <= 0.60))
             for s in shown:
-                text, _ = ratio_text(column(s, index), column("bare", index), "bare") if s != "bare" else ("", None)
-                table.add(label, names[s], column(s, index), "ms", "{:.0f}", text)
+                text, _ = ratio_text(pss[s], pss["bare"], "bare") if s != "bare" else ("", None)
+                table.add("memory, whole tree (Pss)", names[s], pss[s], "MiB", "{:.1f}", text)
+            for s in ["program"] + shown:
+                text, _ = ratio_text(rss[s], rss["bare"], "bare") if s != "bare" else ("", None)
+                table.add("memory, whole tree (Rss)", names[s], rss[s], "MiB", "{:.1f}", text)
 
-        # The window's first look against the bare program's first painted frame.
-        text, r = ratio_text(column("program", 4), column("bare", 1), "bare first paint", interval=True)
-        table.add("start-up to first look", names["program"], column("program", 4), "ms", "{:.0f}", text,
-                  "≤ 0.5× bare first paint", verdict(r is not None and r <= 0.5))
+            # The renderer: the engine's defaults beside its cheaper choices on this machine.
+            if not args.no_renderer:
+                for index, label in ((0, "renderer: load event"), (1, "renderer: first paint"), (2, "renderer: Pss")):
+                    unit, fmt, scale = ("MiB", "{:.1f}", 2**-20) if index == 2 else ("ms", "{:.0f}", 1)
+                    base = [v * scale for v in column("bare-default", index)]
+                    table.add(label, "bare, engine defaults", base, unit, fmt)
+                    for s in ("bare-default:nodmabuf", "bare-never"):
+                        values = [v * scale for v in column(s, index)]
+                        text, _ = ratio_text(values, base, "defaults")
+                        table.add(label, names[s], values, unit, fmt, text)
 
-        pss = {s: [v / 2**20 for v in column(s, 2)] for s in runs}
-        rss = {s: [v / 2**20 for v in column(s, 3)] for s in runs}
-        text, r_bare = ratio_text(pss["program"], pss["bare"], "bare", interval=True)
-        text_c, r_chromium = ratio_text(pss["program"], pss["chromium"], "Chromium")
-        table.add("memory, whole tree (Pss)", names["program"], pss["program"], "MiB", "{:.1f}", text,
-                  "≤ 1.03× bare", verdict(r_bare is not None and r_bare <= 1.03))
-        table.note("memory, whole tree (Pss)", "", "", text_c, "≤ 0.60× Chromium",
-                   verdict(r_chromium is not None and r_chromium <= 0.60))
-        for s in shown:
-            text, _ = ratio_text(pss[s], pss["bare"], "bare") if s != "bare" else ("", None)
-            table.add("memory, whole tree (Pss)", names[s], pss[s], "MiB", "{:.1f}", text)
-        for s in ["program"] + shown:
-            text, _ = ratio_text(rss[s], rss["bare"], "bare") if s != "bare" else ("", None)
-            table.add("memory, whole tree (Rss)", names[s], rss[s], "MiB", "{:.1f}", text)
-
-        # The renderer: the engine's defaults beside its cheaper choices on this machine.
-        if not args.no_renderer:
-            for index, label in ((0, "renderer: load event"), (1, "renderer: first paint"), (2, "renderer: Pss")):
-                unit, fmt, scale = ("MiB", "{:.1f}", 2**-20) if index == 2 else ("ms", "{:.0f}", 1)
-                base = [v * scale for v in column("bare-default", index)]
-                table.add(label, "bare, engine defaults", base, unit, fmt)
-                for s in ("bare-default:nodmabuf", "bare-never"):
-                    values = [v * scale for v in column(s, index)]
-                    text, _ = ratio_text(values, base, "defaults")
-                    table.add(label, names[s], values, unit, fmt, text)
-
-        # Frame rate of the heavy 3D office, the figure that wins when it pulls against start-up or memory.
-        if args.frame_runs:
-            fps_subjects = ["program", "bare-default", "bare-default:nodmabuf", "chromium", "bare-sandbox"]
-            fps_subjects += ([] if same else ["bare"]) + ([] if args.no_renderer else ["bare-never"])
-            seconds = (FRAME_WARMUP_MS + FRAME_SPAN_MS) / 1000
-            print(f"frame rate: {args.frame_runs} runs each, {seconds:.0f} s a run ...", file=sys.stderr)
-            fps = alternate(fps_subjects, args.frame_runs, lambda s: bench.frame_run(s, extra_env.get(s)))
-            label = "frame rate, 3D office"
-            text, r = ratio_text(fps["program"], fps["bare-default"], "bare defaults", interval=True)
-            table.add(label, names["program"], fps["program"], "fps", "{:.2f}", text, "≥ 0.97× bare defaults",
-                      verdict(r is not None and r >= 0.97))
-            for s in fps_subjects[1:]:
-                text, _ = ratio_text(fps[s], fps["bare-default"], "bare defaults") if s != "bare-default" else ("", None)
-                table.add(label, names[s], fps[s], "fps", "{:.2f}", text)
-            sizes = sorted({f"{w}×{h}" for w, h in bench.frame_sizes})
-            table.note(label, "", f"canvas {', '.join(sizes)}; {FRAME_WARMUP_MS / 1000:.0f} s warm-up, then "
-                                  f"{FRAME_SPAN_MS / 1000:.0f} s counted")
+            # Frame rate of the heavy 3D office, the figure that wins when it pulls against start-up or memory.
+            if args.frame_runs:
+                fps_subjects = ["program", "bare-default", "bare-default:nodmabuf", "chromium", "bare-sandbox"]
+                fps_subjects += ([] if same else ["bare"]) + ([] if args.no_renderer else ["bare-never"])
+                seconds = (FRAME_WARMUP_MS + FRAME_SPAN_MS) / 1000
+                print(f"frame rate: {args.frame_runs} runs each, {seconds:.0f} s a run ...", file=sys.stderr)
+                fps = alternate(fps_subjects, args.frame_runs, lambda s: bench.frame_run(s, extra_env.get(s)))
+                label = "frame rate, 3D office"
+                text, r = ratio_text(fps["program"], fps["bare-default"], "bare defaults", interval=True)
+                table.add(label, names["program"], fps["program"], "fps", "{:.2f}", text, "≥ 0.97× bare defaults",
+                          verdict(r is not None and r >= 0.97))
+                for s in fps_subjects[1:]:
+                    text, _ = (ratio_text(fps[s], fps["bare-default"], "bare defaults") if s != "bare-default"
+                               else ("", None))
+                    table.add(label, names[s], fps[s], "fps", "{:.2f}", text)
+                sizes = sorted({f"{w}×{h}" for w, h in bench.frame_sizes})
+                table.note(label, "", f"canvas {', '.join(sizes)}; {FRAME_WARMUP_MS / 1000:.0f} s warm-up, then "
+                                      f"{FRAME_SPAN_MS / 1000:.0f} s counted")
 
         # The whole export through each bridge.
         print(f"export: {n} runs each ...", file=sys.stderr)
@@ -862,40 +866,41 @@ def main():
                 table.add("argument reading, per MB", f"{what}, {int(size) // 1000} KB",
                           [ms * 1e6 / int(size) for ms in times], "ms/MB", "{:.2f}")
 
-        manifest = google_benchmark(os.path.join(args.build, "bench", "bench_manifest"), n)
-        table.add("manifest build", "build_application_manifest",
-                  [ms * 1000 for ms in manifest.get("BM_BuildApplicationManifest", [])], "µs", "{:.1f}")
+        if not args.export_only:
+            manifest = google_benchmark(os.path.join(args.build, "bench", "bench_manifest"), n)
+            table.add("manifest build", "build_application_manifest",
+                      [ms * 1000 for ms in manifest.get("BM_BuildApplicationManifest", [])], "µs", "{:.1f}")
 
-        # Binary size.
-        for name, binary in (("orvanto-studio", args.program), ("bare_webview", args.bare)):
-            unstripped = os.path.getsize(binary)
-            table.note("binary size", name,
-                       f"{unstripped / 1024:.0f} KiB unstripped, {stripped_size(binary, scratch) / 1024:.0f} KiB "
-                       "stripped")
+            # Binary size.
+            for name, binary in (("orvanto-studio", args.program), ("bare_webview", args.bare)):
+                unstripped = os.path.getsize(binary)
+                table.note("binary size", name,
+                           f"{unstripped / 1024:.0f} KiB unstripped, {stripped_size(binary, scratch) / 1024:.0f} KiB "
+                           "stripped")
 
-        # Time before main().
-        print(f"time before main(): {3 * n} runs each ...", file=sys.stderr)
-        env = bench.environment(tempfile.mkdtemp(prefix="home-", dir=scratch))
-        binaries = {"program": args.program, "bare": args.bare}
-        before_main = alternate(list(binaries), 3 * n, lambda s: time_to_main(binaries[s], clock_library, env))
-        added = median(before_main["program"]) - median(before_main["bare"])
-        main_names = {"program": "orvanto-studio", "bare": "bare_webview"}
-        table.add("time to main()", main_names["program"], before_main["program"], "ms", "{:.2f}",
-                  f"{added:+.2f} ms vs bare", "≤ +5 ms", verdict(added <= 5.0))
-        table.add("time to main()", main_names["bare"], before_main["bare"], "ms", "{:.2f}")
-        hyperfine = hyperfine_to_main(binaries, clock_library, env, 3 * n, scratch)
-        for s in binaries:
-            table.add("time to main(), hyperfine", main_names[s], hyperfine.get(s, []), "ms", "{:.2f}",
-                      "not alternating: cross-check")
-        for s, binary in binaries.items():
-            stats = [loader_statistics(binary, clock_library, env) for _ in range(n)]
-            cycles = [c for c, _ in stats if c is not None]
-            relocations = [r for _, r in stats if r is not None]
-            text = (f"{median(cycles) / 1e6:.1f} M cycles, {int(median(relocations))} relocations"
-                    if cycles and relocations else "no statistics")
-            table.note("loader (LD_DEBUG=statistics)", main_names[s], text)
-        extra = sorted(needed_libraries(args.program) - needed_libraries(args.bare))
-        table.note("libraries beyond the bare", main_names["program"], ", ".join(extra) if extra else "none")
+            # Time before main().
+            print(f"time before main(): {3 * n} runs each ...", file=sys.stderr)
+            env = bench.environment(tempfile.mkdtemp(prefix="home-", dir=scratch))
+            binaries = {"program": args.program, "bare": args.bare}
+            before_main = alternate(list(binaries), 3 * n, lambda s: time_to_main(binaries[s], clock_library, env))
+            added = median(before_main["program"]) - median(before_main["bare"])
+            main_names = {"program": "orvanto-studio", "bare": "bare_webview"}
+            table.add("time to main()", main_names["program"], before_main["program"], "ms", "{:.2f}",
+                      f"{added:+.2f} ms vs bare", "≤ +5 ms", verdict(added <= 5.0))
+            table.add("time to main()", main_names["bare"], before_main["bare"], "ms", "{:.2f}")
+            hyperfine = hyperfine_to_main(binaries, clock_library, env, 3 * n, scratch)
+            for s in binaries:
+                table.add("time to main(), hyperfine", main_names[s], hyperfine.get(s, []), "ms", "{:.2f}",
+                          "not alternating: cross-check")
+            for s, binary in binaries.items():
+                stats = [loader_statistics(binary, clock_library, env) for _ in range(n)]
+                cycles = [c for c, _ in stats if c is not None]
+                relocations = [r for _, r in stats if r is not None]
+                text = (f"{median(cycles) / 1e6:.1f} M cycles, {int(median(relocations))} relocations"
+                        if cycles and relocations else "no statistics")
+                table.note("loader (LD_DEBUG=statistics)", main_names[s], text)
+            extra = sorted(needed_libraries(args.program) - needed_libraries(args.bare))
+            table.note("libraries beyond the bare", main_names["program"], ", ".join(extra) if extra else "none")
     finally:
         studio.stop()
         display.stop()
