@@ -1,17 +1,16 @@
-#include "platform/gtk/bridge.h"
-
-namespace orvanto::platform::gtk {
-
-// The page script keeps its own references to everything it uses, taken before any page script runs, so that a
-// page that replaces JSON, CustomEvent or dispatchEvent later cannot break or observe other pages' calls. A
-// well-formed byte array travels as Base64 (strings cross the engine's message channel quickly, long arrays do
-// not); anything else travels as the page gave it, and the native side reports its argument errors. The bytes
-// are checked and copied into a Uint8Array in one pass and encoded by the engine's own
-// Uint8Array.prototype.toBase64, the fastest way measured (README, figures); engines without it take btoa.
+// The page script of the shell's script bridge, in the page's own script world: defines
+// window.__ORVANTO_BRIDGE__.invoke(command, args).
+//
+// It keeps its own references to everything it uses, taken before any page script runs, so that a page that
+// replaces JSON, CustomEvent or dispatchEvent later cannot break or observe other pages' calls. A well-formed byte
+// array travels as Base64 (strings cross the engine's message channel quickly, long arrays do not); anything else
+// travels as the page gave it, and the native side reports its argument errors. The bytes are checked and copied
+// into a Uint8Array in one pass and encoded by the engine's own Uint8Array.prototype.toBase64, the fastest way
+// measured; engines without it take btoa.
 //
 // Wire format. Request detail: JSON [id, command, encoding, argsJson]. Reply detail, framed by the shell:
 // "id\n1\nJSON" on success, "id\n0\nTEXT" on failure.
-const std::string_view BRIDGE_PAGE_SCRIPT = R"JS((() => {
+(() => {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__ORVANTO_BRIDGE__')) return;
   const doc = document;
@@ -111,48 +110,3 @@ const std::string_view BRIDGE_PAGE_SCRIPT = R"JS((() => {
     configurable: false,
   });
 })();
-)JS";
-
-// Runs in the isolated world: its JSON, its location and its message handler belong to that world alone. Each
-// request is stamped with the address that this document was loaded from, read before any of the document's own
-// scripts runs (a page can rewrite its address later with the history API, but not this one), and with the top
-// document's, which the top document's relay leaves on its global of this world: the relays of same-origin
-// frames read it there, and page scripts cannot reach it. Every request gets exactly one reply, which the shell
-// has framed already.
-const std::string_view BRIDGE_RELAY_SCRIPT = R"JS((() => {
-  'use strict';
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanto;
-  if (!handler) return;
-  const url = location.href;
-  let top = '';
-  if (window.top === window) {
-    top = url;
-    Object.defineProperty(window, '__orvantoTopUrl', { value: url });
-  } else {
-    try {
-      const value = window.top.__orvantoTopUrl;
-      if (typeof value === 'string') top = value;
-    } catch (error) {
-      // A top document of another origin stays unknown, and no grant allows an unknown page.
-    }
-  }
-  const deliver = (detail) => {
-    document.dispatchEvent(new CustomEvent('orvanto-bridge-reply', { detail }));
-  };
-  document.addEventListener('orvanto-bridge-request', (event) => {
-    let request;
-    try {
-      request = JSON.parse(event.detail);
-    } catch (error) {
-      return;
-    }
-    if (!Array.isArray(request) || request.length !== 4 || !request.every((part) => typeof part === 'string')) return;
-    const [id, command, encoding, args] = request;
-    handler.postMessage({ id, url, top, command, encoding, args }).then(
-      (answer) => deliver(typeof answer === 'string' ? answer : id + '\n0\ninvalid reply from the shell'),
-      (error) => deliver(id + '\n0\n' + String(error && error.message ? error.message : error)));
-  });
-})();
-)JS";
-
-}  // namespace orvanto::platform::gtk
