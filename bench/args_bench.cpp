@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "export/args.h"
 
@@ -11,19 +13,20 @@ namespace orvanto::reports {
 namespace {
 
 // A piece's arguments of about `size` bytes whose `bytes` key repeats, each time with a short byte array (the
-// last one counts) or, in `base64` form, with a short Base64 string.
-std::string repeated_bytes_keys(size_t size, bool base64) {
-  const std::string member = base64 ? R"(,"bytes":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=")"
-                                    : R"(,"bytes":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,200,201,202,203,254,255])";
+// last one counts).
+std::string repeated_bytes_keys(size_t size) {
+  const std::string member = R"(,"bytes":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,200,201,202,203,254,255])";
   std::string json = R"({"id":"0123456789ab","file":"piece.bin","first":true)";
   while (json.size() + member.size() + 1 <= size)
     json += member;
   return json + "}";
 }
 
-void run(benchmark::State& state, const std::string& json, platform::BytesEncoding encoding) {
+// Reads `json`, with binary bytes beside it when `binary` is given.
+void run(benchmark::State& state, const std::string& json, const std::vector<std::uint8_t>* binary = nullptr) {
   for (auto _ : state) {
-    auto args = decode_piece_args("write_report_piece", json, encoding);
+    std::vector<std::uint8_t> bytes = binary != nullptr ? *binary : std::vector<std::uint8_t>{};
+    auto args = decode_piece_args("write_report_piece", {.json = json, .bytes = binary != nullptr ? &bytes : nullptr});
     if (!args.has_value()) {
       state.SkipWithError(args.error().c_str());
       break;
@@ -34,11 +37,13 @@ void run(benchmark::State& state, const std::string& json, platform::BytesEncodi
 }
 
 void BM_RepeatedArrayKeys(benchmark::State& state) {
-  run(state, repeated_bytes_keys(static_cast<size_t>(state.range(0)), false), platform::BytesEncoding::JsonArray);
+  run(state, repeated_bytes_keys(static_cast<size_t>(state.range(0))));
 }
 
-void BM_RepeatedBase64Keys(benchmark::State& state) {
-  run(state, repeated_bytes_keys(static_cast<size_t>(state.range(0)), true), platform::BytesEncoding::Base64);
+// The same text beside binary bytes, as a forged request could send it: the text's `bytes` are only checked.
+void BM_RepeatedKeysBesideBinary(benchmark::State& state) {
+  static const std::vector<std::uint8_t> binary(32, 7);
+  run(state, repeated_bytes_keys(static_cast<size_t>(state.range(0))), &binary);
 }
 
 // One array of small numbers that fills the text, the form of a forged piece.
@@ -46,7 +51,7 @@ void BM_OneLongArray(benchmark::State& state) {
   std::string json = R"({"id":"0123456789ab","file":"piece.bin","first":true,"bytes":[0)";
   while (json.size() + 4 <= static_cast<size_t>(state.range(0)))
     json += ",7";
-  run(state, json + "]}", platform::BytesEncoding::JsonArray);
+  run(state, json + "]}");
 }
 
 void text_sizes(benchmark::internal::Benchmark* benchmark) {
@@ -55,7 +60,7 @@ void text_sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_RepeatedArrayKeys)->Apply(text_sizes);
-BENCHMARK(BM_RepeatedBase64Keys)->Apply(text_sizes);
+BENCHMARK(BM_RepeatedKeysBesideBinary)->Apply(text_sizes);
 BENCHMARK(BM_OneLongArray)->Apply(text_sizes);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Cost of one full piece (262144 bytes) through the command handler, from the call's JSON text to the bytes in
-// a file, in both forms the bridge delivers: a JSON array of integers and a Base64 string. A plain write() of
-// the same bytes is the floor.
+// Cost of one full piece (262144 bytes) through the command handler, from the call's text to the bytes in a file,
+// in both forms the bridge delivers: a JSON array of integers in the arguments, and a Base64 text beside them,
+// which the bridge decodes. A plain write() of the same bytes is the floor.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "export/args.h"
 #include "export/files.h"
 #include "export_run.h"
+#include "shell/base64.h"
 
 namespace orvanto::reports {
 namespace {
@@ -45,9 +47,7 @@ std::string array_args(const std::vector<std::uint8_t>& bytes) {
   return json + "]}";
 }
 
-std::string base64_args(const std::vector<std::uint8_t>& bytes) {
-  return R"({"id":"0123456789ab","file":"piece.bin","first":true,"bytes":")" + base64(bytes) + "\"}";
-}
+constexpr std::string_view ARGS_BESIDE_BYTES = R"({"id":"0123456789ab","file":"piece.bin","first":true})";
 
 // A started export in a temporary HOME; each iteration creates the piece file anew.
 class PieceFixture {
@@ -76,10 +76,16 @@ class PieceFixture {
   ExportRun m_run;
 };
 
-void run_handler(benchmark::State& state, const std::string& args, platform::BytesEncoding encoding) {
+// With `base64`, the bytes come as that text beside `args`, decoded as the bridge does.
+void run_handler(benchmark::State& state, std::string_view args, const std::string* base64 = nullptr) {
   PieceFixture fixture;
   for (auto _ : state) {
-    auto reply = fixture.run().call("write_report_piece", args, encoding);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (base64 != nullptr && !shell::decode_base64(*base64, bytes.emplace()).has_value()) {
+      state.SkipWithError("bad Base64");
+      break;
+    }
+    auto reply = fixture.run().call("write_report_piece", args, std::move(bytes));
     if (!reply.has_value()) {
       state.SkipWithError(reply.error().c_str());
       break;
@@ -89,18 +95,18 @@ void run_handler(benchmark::State& state, const std::string& args, platform::Byt
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MAX_PIECE_SIZE));
-  state.counters["json_bytes"] = static_cast<double>(args.size());
+  state.counters["text_bytes"] = static_cast<double>(args.size() + (base64 != nullptr ? base64->size() : 0));
 }
 
 void BM_HandlerJsonArray(benchmark::State& state) {
   static const std::string args = array_args(random_piece());
-  run_handler(state, args, platform::BytesEncoding::JsonArray);
+  run_handler(state, args);
 }
 BENCHMARK(BM_HandlerJsonArray)->Unit(benchmark::kMillisecond);
 
 void BM_HandlerBase64(benchmark::State& state) {
-  static const std::string args = base64_args(random_piece());
-  run_handler(state, args, platform::BytesEncoding::Base64);
+  static const std::string text = base64(random_piece());
+  run_handler(state, ARGS_BESIDE_BYTES, &text);
 }
 BENCHMARK(BM_HandlerBase64)->Unit(benchmark::kMillisecond);
 
@@ -108,7 +114,7 @@ BENCHMARK(BM_HandlerBase64)->Unit(benchmark::kMillisecond);
 void BM_DecodeJsonArray(benchmark::State& state) {
   static const std::string args = array_args(random_piece());
   for (auto _ : state) {
-    auto decoded = decode_piece_args("write_report_piece", args, platform::BytesEncoding::JsonArray);
+    auto decoded = decode_piece_args("write_report_piece", {.json = args});
     benchmark::DoNotOptimize(decoded);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MAX_PIECE_SIZE));

@@ -859,9 +859,12 @@ def main():
         # Argument reading time per MB: flat from 100 KB to the longest text that is read.
         reading = google_benchmark(os.path.join(args.build, "bench", "bench_args"), n)
         for name, what in (("BM_RepeatedArrayKeys", "`bytes` repeated, arrays"),
-                           ("BM_RepeatedBase64Keys", "`bytes` repeated, Base64"),
+                           ("BM_RepeatedKeysBesideBinary", "`bytes` repeated, beside binary bytes"),
+                           ("BM_RepeatedBase64Keys", "`bytes` repeated, Base64 (former builds)"),
                            ("BM_OneLongArray", "one long array")):
             for size in ("100000", "1114112"):
+                if f"{name}/{size}" not in reading:
+                    continue  # a benchmark of another build
                 times = reading.get(f"{name}/{size}", [])
                 table.add("argument reading, per MB", f"{what}, {int(size) // 1000} KB",
                           [ms * 1e6 / int(size) for ms in times], "ms/MB", "{:.2f}")

@@ -1,15 +1,15 @@
 // The argument decoding of the four export commands, on arbitrary text and on well-formed byte arrays.
 //
-// Input: the first byte chooses the mode. Bits 0-1 pick the command, bit 2 the `bytes` encoding, bit 3 the
-// structured mode; bits 4-7 pick the layout of a structured call. In the free mode the rest is the argument
-// text. In the structured mode the rest are the bytes of one piece, sent as a JSON array (or as Base64 when
-// the encoding allows it), which must come back exactly.
+// Input: the first byte chooses the mode. Bits 0-1 pick the command, bit 2 whether the page sent `bytes` as binary
+// beside the text, bit 3 the structured mode; bits 4-7 pick the layout of a structured call. In the free mode the
+// rest is the argument text (and, with binary bytes, also a Base64 text for the bridge's decoder, compared with a
+// plain reading of RFC 4648). In the structured mode the rest are the bytes of one piece, sent as a JSON array (or
+// as binary when the mode allows it), which must come back exactly.
 //
 // Every failure names the command and one of its keys. A text above the length limit fails with the limit's
 // error. Beyond that the outcome is compared with simdjson's DOM reader, which parses the whole text
 // independently of the on-demand walk: same success, same first bad key, same values.
 
-#include <glib.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,12 +21,18 @@
 
 #include "export/args.h"
 #include "property.h"
+#include "shell/base64.h"
 
 namespace orvanto::fuzz {
 namespace {
 
-using platform::BytesEncoding;
 namespace dom = simdjson::dom;
+
+// Whether the page sent `bytes` inside the argument text or as binary beside it.
+enum class BytesForm { InText, Binary };
+
+// The binary bytes of a free-mode call.
+const std::vector<std::uint8_t> BINARY_BYTES = {1, 2, 254};
 
 enum class ArgKind { String, Boolean, Bytes };
 
@@ -69,7 +75,7 @@ Outcome failed(std::string error) {
   return outcome;
 }
 
-Outcome decode(const CommandSpec& command, std::string_view json, BytesEncoding encoding) {
+Outcome decode(const CommandSpec& command, std::string_view json, BytesForm form) {
   Outcome outcome;
   if (command.args.data() == TARGET_ARGS) {
     auto target = reports::decode_export_target(command.name, json);
@@ -77,7 +83,9 @@ Outcome decode(const CommandSpec& command, std::string_view json, BytesEncoding 
     outcome.id = std::move(target->id);
     outcome.title = std::move(target->title);
   } else if (command.args.data() == PIECE_ARGS) {
-    auto piece = reports::decode_piece_args(command.name, json, encoding);
+    std::vector<std::uint8_t> binary = BINARY_BYTES;
+    auto piece = reports::decode_piece_args(command.name,
+                                            {.json = json, .bytes = form == BytesForm::Binary ? &binary : nullptr});
     if (!piece) return failed(std::move(piece.error()));
     outcome.id = std::move(piece->id);
     outcome.file = std::move(piece->file);
@@ -166,12 +174,8 @@ Expectation failing(std::string_view key, Fault fault) {
   return expectation;
 }
 
-// Whether `value` is a valid `bytes` argument, and its bytes.
-std::optional<std::vector<std::uint8_t>> bytes_of(dom::element value, BytesEncoding encoding) {
-  if (std::string_view text; value.get_string().get(text) == simdjson::SUCCESS) {
-    if (encoding == BytesEncoding::Base64) return strict_base64(text);
-    return std::nullopt;
-  }
+// Whether `value` is a valid `bytes` argument in the text, and its bytes.
+std::optional<std::vector<std::uint8_t>> bytes_of(dom::element value) {
   dom::array array;
   if (value.get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
   std::vector<std::uint8_t> bytes;
@@ -187,7 +191,7 @@ std::optional<std::vector<std::uint8_t>> bytes_of(dom::element value, BytesEncod
   return bytes;
 }
 
-Expectation expect(const CommandSpec& command, std::string_view json, BytesEncoding encoding) {
+Expectation expect(const CommandSpec& command, std::string_view json, BytesForm form) {
   static dom::parser parser;
   Expectation expectation;
   dom::element root;
@@ -203,6 +207,10 @@ Expectation expect(const CommandSpec& command, std::string_view json, BytesEncod
   dom::object object;
   bool is_object = root.get_object().get(object) == simdjson::SUCCESS;
   for (const ArgSpec& arg : command.args) {
+    if (arg.kind == ArgKind::Bytes && form == BytesForm::Binary) {  // the text's `bytes` does not count
+      expectation.values.bytes = BINARY_BYTES;
+      continue;
+    }
     std::optional<dom::element> value;  // the last occurrence of the key counts
     if (is_object) {
       for (dom::key_value_pair field : object) {
@@ -228,7 +236,7 @@ Expectation expect(const CommandSpec& command, std::string_view json, BytesEncod
         break;
       }
       case ArgKind::Bytes: {
-        auto bytes = bytes_of(*value, encoding);
+        auto bytes = bytes_of(*value);
         valid = bytes.has_value();
         if (bytes) expectation.values.bytes = std::move(*bytes);
         break;
@@ -259,9 +267,8 @@ std::string_view failing_key_of(const CommandSpec& command, std::string_view jso
   property_failed(describe(command, json, "error names no key of the command: " + std::string(error)));
 }
 
-void check_against_dom(const CommandSpec& command, std::string_view json, BytesEncoding encoding,
-                       const Outcome& outcome) {
-  Expectation expectation = expect(command, json, encoding);
+void check_against_dom(const CommandSpec& command, std::string_view json, BytesForm form, const Outcome& outcome) {
+  Expectation expectation = expect(command, json, form);
   if (!expectation.decided) return;
   if (!expectation.failing_key) {
     if (outcome.error) property_failed(describe(command, json, "refused a valid call: " + *outcome.error));
@@ -287,19 +294,15 @@ void check_against_dom(const CommandSpec& command, std::string_view json, BytesE
   }
 }
 
-std::string base64(std::span<const std::uint8_t> bytes) {
-  g_autofree char* text = g_base64_encode(bytes.data(), bytes.size());
-  return text;
-}
-
-// A piece call whose `bytes` are `bytes`, laid out as `layout` says: the white space around the elements, where
-// `bytes` stands among the keys, and whether it is a Base64 string.
-std::string piece_call(std::span<const std::uint8_t> bytes, unsigned layout, bool as_base64) {
+// A piece call whose `bytes` are `bytes`, laid out as `layout` says: the white space around the elements and where
+// `bytes` stands among the keys. With the bytes sent as binary, the text's `bytes` is a bad array that must not
+// count.
+std::string piece_call(std::span<const std::uint8_t> bytes, unsigned layout, BytesForm form) {
   static constexpr std::string_view SPACES[] = {"", " ", "\n", " \t\r\n "};
   std::string_view space = SPACES[layout & 3];
   std::string value;
-  if (as_base64) {
-    value = "\"" + base64(bytes) + "\"";
+  if (form == BytesForm::Binary) {
+    value = "[300]";
   } else {
     value = "[";
     value += space;
@@ -322,10 +325,12 @@ std::string too_long_error(const CommandSpec& command, size_t size) {
          std::to_string(reports::MAX_ARGS_TEXT) + " bytes";
 }
 
-void check_structured_piece(std::span<const std::uint8_t> bytes, unsigned layout, BytesEncoding encoding) {
-  bool as_base64 = encoding == BytesEncoding::Base64 && (layout & 8) != 0;
-  std::string json = piece_call(bytes, layout, as_base64);
-  auto piece = reports::decode_piece_args("write_report_piece", json, encoding);
+void check_structured_piece(std::span<const std::uint8_t> bytes, unsigned layout, BytesForm mode_form) {
+  BytesForm form = mode_form == BytesForm::Binary && (layout & 8) != 0 ? BytesForm::Binary : BytesForm::InText;
+  std::string json = piece_call(bytes, layout, form);
+  std::vector<std::uint8_t> binary(bytes.begin(), bytes.end());
+  auto piece = reports::decode_piece_args("write_report_piece",
+                                          {.json = json, .bytes = form == BytesForm::Binary ? &binary : nullptr});
   if (json.size() > reports::MAX_ARGS_TEXT) {
     require(!piece && piece.error() == too_long_error(COMMANDS[1], json.size()), "a text above the limit was read");
     return;
@@ -343,19 +348,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size == 0) return 0;
   unsigned mode = data[0];
   const CommandSpec& command = COMMANDS[mode & 3];
-  BytesEncoding encoding = (mode & 4) != 0 ? BytesEncoding::Base64 : BytesEncoding::JsonArray;
+  BytesForm form = (mode & 4) != 0 ? BytesForm::Binary : BytesForm::InText;
   std::span<const std::uint8_t> rest(data + 1, size - 1);
   if ((mode & 8) != 0) {
-    check_structured_piece(rest, mode >> 4, encoding);
+    check_structured_piece(rest, mode >> 4, form);
     return 0;
   }
   std::string_view json(reinterpret_cast<const char*>(rest.data()), rest.size());
-  Outcome outcome = decode(command, json, encoding);
+  if (form == BytesForm::Binary) {
+    std::vector<std::uint8_t> decoded;
+    auto status = orvanto::shell::decode_base64(json, decoded);
+    auto expected = strict_base64(json);
+    require(status.has_value() == expected.has_value(), "the Base64 decoder and RFC 4648 disagree on acceptance");
+    require(!expected || decoded == *expected, "the Base64 decoder read other bytes");
+  }
+  Outcome outcome = decode(command, json, form);
   if (json.size() > orvanto::reports::MAX_ARGS_TEXT) {
     require(outcome.error == too_long_error(command, json.size()), "a text above the limit was read");
     return 0;
   }
   if (outcome.error) failing_key_of(command, json, *outcome.error);
-  check_against_dom(command, json, encoding, outcome);
+  check_against_dom(command, json, form, outcome);
   return 0;
 }

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 
-#include "export/base64.h"
 #include "export/json_value.h"
 
 namespace orvanto::reports {
@@ -38,8 +37,8 @@ struct Slot {
 struct Walk {
   std::span<const ArgSpec> specs;
   std::span<Slot> slots;
-  platform::BytesEncoding encoding;
   std::vector<std::uint8_t>* bytes = nullptr;  // where `bytes` goes; null when the command has none
+  bool bytes_attached = false;                 // `bytes` came as binary, so the text's `bytes` members do not count
   size_t bytes_bound = 0;                      // no array in the text can have more elements
 };
 
@@ -109,6 +108,7 @@ error_code read_byte_array(od::value value, int depth, Walk& walk, Slot& slot) {
 }
 
 error_code read_argument(od::value value, int depth, Walk& walk, size_t index) {
+  if (walk.specs[index].kind == ArgKind::Bytes && walk.bytes_attached) return read_json_value(value, depth, nullptr);
   Slot& slot = walk.slots[index];
   slot = Slot{};  // a repeated key: the last occurrence counts
   od::json_type type;
@@ -130,17 +130,6 @@ error_code read_argument(od::value value, int depth, Walk& walk, size_t index) {
       return simdjson::SUCCESS;
     case ArgKind::Bytes:
       if (type == od::json_type::array) return read_byte_array(value, depth, walk, slot);
-      if (type == od::json_type::string && walk.encoding == platform::BytesEncoding::Base64) {
-        std::string_view text;
-        if (auto error = value.get_string().get(text)) return error;
-        if (auto decoded = decode_base64(text, *walk.bytes); !decoded) {
-          slot.state = SlotState::Invalid;
-          slot.reason = std::move(decoded.error());
-          return simdjson::SUCCESS;
-        }
-        slot.state = SlotState::Present;
-        return simdjson::SUCCESS;
-      }
       return reject_type(value, depth, "a sequence", slot);
   }
   return simdjson::SUCCESS;
@@ -239,23 +228,24 @@ constexpr ArgSpec FINISH_SPECS[] = {{"id", ArgKind::String}, {"cancel", ArgKind:
 
 Result<ExportTarget> decode_export_target(std::string_view command, std::string_view args_json) {
   std::array<Slot, std::size(TARGET_SPECS)> slots;
-  Walk walk{.specs = TARGET_SPECS, .slots = slots, .encoding = platform::BytesEncoding::JsonArray};
+  Walk walk{.specs = TARGET_SPECS, .slots = slots};
   TRY(decode(command, args_json, walk));
   return ExportTarget{.id = std::move(slots[0].text), .title = std::move(slots[1].text)};
 }
 
-Result<PieceArgs> decode_piece_args(std::string_view command, std::string_view args_json,
-                                    platform::BytesEncoding encoding) {
+Result<PieceArgs> decode_piece_args(std::string_view command, const platform::CallArguments& call_args) {
   std::array<Slot, std::size(PIECE_SPECS)> slots;
   PieceArgs args;
   // Every array element takes at least two characters of the text ("0,"), which bounds the reservation by the
   // size of the input rather than by anything the input claims.
   Walk walk{.specs = PIECE_SPECS,
             .slots = slots,
-            .encoding = encoding,
             .bytes = &args.bytes,
-            .bytes_bound = args_json.size() / 2 + 1};
-  TRY(decode(command, args_json, walk));
+            .bytes_attached = call_args.bytes != nullptr,
+            .bytes_bound = call_args.bytes != nullptr ? 0 : call_args.json.size() / 2 + 1};
+  if (call_args.bytes != nullptr) slots[2].state = SlotState::Present;
+  TRY(decode(command, call_args.json, walk));
+  if (call_args.bytes != nullptr) args.bytes = std::move(*call_args.bytes);
   args.id = std::move(slots[0].text);
   args.file = std::move(slots[1].text);
   args.first = slots[3].flag;
@@ -264,7 +254,7 @@ Result<PieceArgs> decode_piece_args(std::string_view command, std::string_view a
 
 Result<FinishArgs> decode_finish_args(std::string_view command, std::string_view args_json) {
   std::array<Slot, std::size(FINISH_SPECS)> slots;
-  Walk walk{.specs = FINISH_SPECS, .slots = slots, .encoding = platform::BytesEncoding::JsonArray};
+  Walk walk{.specs = FINISH_SPECS, .slots = slots};
   TRY(decode(command, args_json, walk));
   return FinishArgs{.id = std::move(slots[0].text), .cancel = slots[1].flag};
 }

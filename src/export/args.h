@@ -19,7 +19,7 @@ namespace orvanto::reports {
 
 // The longest argument text that is read at all; a longer one fails the same way, naming the first key, before
 // any parsing. It is the largest valid piece in its largest encoding, a JSON array of MAX_PIECE_SIZE three-digit
-// numbers with their commas (its Base64 form takes a third of that), plus 64 KiB for the other keys.
+// numbers with their commas (the page script sends the bytes as binary instead), plus 64 KiB for the other keys.
 inline constexpr size_t MAX_ARGS_TEXT = MAX_PIECE_SIZE * 4 + 64 * 1024;
 
 // `begin_report_export` and `open_report_export`: `id` string, `title` string.
@@ -29,17 +29,16 @@ struct ExportTarget {
 };
 Result<ExportTarget> decode_export_target(std::string_view command, std::string_view args_json);
 
-// `write_report_piece`: `id` string, `file` string, `bytes` array of integers 0 to 255, `first` boolean. With
-// `BytesEncoding::Base64`, `bytes` may also be a standard Base64 string of the same bytes. The number of bytes
-// is not limited here: the piece limit is the write's own first test.
+// `write_report_piece`: `id` string, `file` string, `bytes` array of integers 0 to 255, `first` boolean. Bytes that
+// the page sent as binary take the place of the text's `bytes` (which is then only checked as JSON) and are moved
+// out of `args`. The number of bytes is not limited here: the piece limit is the write's own first test.
 struct PieceArgs {
   std::string id;
   std::string file;
   std::vector<std::uint8_t> bytes;
   bool first = false;
 };
-Result<PieceArgs> decode_piece_args(std::string_view command, std::string_view args_json,
-                                    platform::BytesEncoding encoding);
+Result<PieceArgs> decode_piece_args(std::string_view command, const platform::CallArguments& args);
 
 // `finish_report_export`: `id` string, `cancel` boolean.
 struct FinishArgs {

@@ -1,8 +1,6 @@
 #include "export/commands.h"
 
 #include <array>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "base/log.h"
@@ -18,47 +16,42 @@ namespace {
 
 using platform::App;
 using platform::BridgeCall;
+using platform::CallArguments;
 using platform::CommandReply;
-
-CommandReply internal_failure(std::string_view cause) {
-  std::string text(texts::INTERNAL_FAILURE);
-  text.append(": ").append(cause);
-  return fail(std::move(text));
-}
 
 CommandReply null_or_error(const Status& status) {
   if (!status) return fail(status.error());
   return "null";
 }
 
-CommandReply begin_report_export(Exports& exports, App& app, const BridgeCall& call) {
-  auto args = TRY(decode_export_target(call.command, call.args_json));
+CommandReply begin_report_export(Exports& exports, App& app, const BridgeCall& call, const CallArguments& call_args) {
+  auto args = TRY(decode_export_target(call.command, call_args.json));
   auto final_dir = TRY(resolve_export_destination(app.desktop_dir(), args.id, args.title));
   bool started = TRY(prepare_export(exports, args.id, final_dir, call.page));
   return started ? "true" : "false";
 }
 
-CommandReply write_report_piece(Exports& exports, App&, const BridgeCall& call) {
-  auto args = TRY(decode_piece_args(call.command, call.args_json, call.bytes_encoding));
+CommandReply write_report_piece(Exports& exports, App&, const BridgeCall& call, const CallArguments& call_args) {
+  auto args = TRY(decode_piece_args(call.command, call_args));
   return null_or_error(
       write_export_piece(exports, args.id, args.file, args.bytes, args.first ? PieceMode::Create : PieceMode::Append));
 }
 
-CommandReply finish_report_export(Exports& exports, App&, const BridgeCall& call) {
-  auto args = TRY(decode_finish_args(call.command, call.args_json));
+CommandReply finish_report_export(Exports& exports, App&, const BridgeCall& call, const CallArguments& call_args) {
+  auto args = TRY(decode_finish_args(call.command, call_args.json));
   return null_or_error(args.cancel ? cancel_export(exports, args.id) : commit_export(exports, args.id));
 }
 
 // Consults no registry: a folder saved in any earlier run can be opened.
-CommandReply open_report_export(Exports&, App& app, const BridgeCall& call) {
-  auto args = TRY(decode_export_target(call.command, call.args_json));
+CommandReply open_report_export(Exports&, App& app, const BridgeCall& call, const CallArguments& call_args) {
+  auto args = TRY(decode_export_target(call.command, call_args.json));
   auto final_dir = TRY(resolve_export_destination(app.desktop_dir(), args.id, args.title));
   return null_or_error(open_export_folder(app, final_dir));
 }
 
 struct ExportCommand {
   std::string_view name;
-  CommandReply (*run)(Exports&, App&, const BridgeCall&);
+  CommandReply (*run)(Exports&, App&, const BridgeCall&, const CallArguments&);
 };
 
 constexpr ExportCommand COMMANDS[] = {
@@ -75,19 +68,6 @@ constexpr auto NAMES = [] {
   return names;
 }();
 
-// Every call gets exactly one answer, even when a command fails in a way that it does not report itself.
-CommandReply run_guarded(const ExportCommand& command, Exports& exports, App& app, const BridgeCall& call) {
-  try {
-    return command.run(exports, app, call);
-  } catch (const std::bad_alloc&) {
-    return internal_failure("out of memory");
-  } catch (const std::exception& error) {
-    return internal_failure(error.what());
-  } catch (...) {
-    return internal_failure("unknown exception");
-  }
-}
-
 }  // namespace
 
 std::span<const std::string_view> export_command_names() {
@@ -97,9 +77,11 @@ std::span<const std::string_view> export_command_names() {
 platform::CommandTable export_commands(Exports& exports) {
   platform::CommandTable table;
   for (const auto& command : COMMANDS) {
-    table.push_back({.name = command.name, .run = [&command, &exports](App& app, const BridgeCall& call) {
-                       return run_guarded(command, exports, app, call);
-                     }});
+    table.push_back(
+        {.name = command.name,
+         .run = [&command, &exports](App& app, const BridgeCall& call,
+                                     const CallArguments& args) { return command.run(exports, app, call, args); },
+         .failure_text = texts::INTERNAL_FAILURE});
   }
   return table;
 }

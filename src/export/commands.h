@@ -15,8 +15,8 @@ std::span<const std::string_view> export_command_names();
 
 // The export commands, working on `exports` (which must outlive the table). Results are the JSON texts "true",
 // "false" and "null"; failures are the error text; the Desktop comes from the application's path resolver. A
-// command never throws: an exception inside it becomes its answer (and marks the registry damaged when it left
-// while the registry was locked).
+// command reports its failures as values; an exception that leaves one anyway (out of memory) marks the registry
+// damaged when it left while the registry was locked, and the bridge answers it with texts::INTERNAL_FAILURE.
 platform::CommandTable export_commands(Exports& exports);
 
 // What happens to the exports when a page process ends: those that its page started are cancelled (their

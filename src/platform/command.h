@@ -12,17 +12,10 @@ namespace orvanto::platform {
 
 class App;
 
-// How the arguments' `bytes` member travels. The page-side bridge sends a well-formed byte array as one Base64
-// string (much faster through the engine's message channel) and anything else unchanged, so that argument
-// errors stay exactly those of the plain JSON form.
-enum class BytesEncoding { JsonArray, Base64 };
-
-// One command call of a page, made once by the backend from what the web view delivered and passed unchanged to
-// the bridge and to the command.
+// Who made a call: made once by the backend from what the web view delivered and passed unchanged to the bridge
+// and to the command. New facts about the caller go here.
 struct BridgeCall {
   std::string_view command;
-  std::string_view args_json;  // one JSON value, normally an object
-  BytesEncoding bytes_encoding = BytesEncoding::JsonArray;
   std::string_view window_label;  // the calling window; its one web view has the same label
   // Which life of the calling window's page process made the call: a number of its own for every process that
   // the web view starts, never used again in this run. A reload in the same process keeps it.
@@ -33,14 +26,24 @@ struct BridgeCall {
   std::string_view top_url;
 };
 
-// The answer to a call: the JSON text of the result, or the error text (which the bridge sends as a JSON string).
+// A call's arguments as the page gave them: one JSON value, normally an object, and, when the page sent its
+// `bytes` member as binary (the page script does so for every well-formed byte array), those bytes, which count in
+// place of any `bytes` member of `json`. A command may move the bytes out.
+struct CallArguments {
+  std::string_view json;
+  std::vector<std::uint8_t>* bytes = nullptr;
+};
+
+// The answer to a call: the JSON text of the result, or the error text.
 using CommandReply = Result<std::string>;
 
 // One of the program's commands, by the name with which pages call it. `run` answers every call exactly once,
-// on the main thread; it should not throw, and an exception that leaves it anyway becomes the call's error.
+// on the main thread; it should not throw. An exception that leaves it anyway becomes the call's error:
+// `failure_text`, ": " and the exception's text (or, when `failure_text` is empty, the bridge's own text).
 struct Command {
   std::string_view name;
-  std::function<CommandReply(App&, const BridgeCall&)> run;
+  std::function<CommandReply(App&, const BridgeCall&, const CallArguments&)> run;
+  std::string_view failure_text = {};
 };
 using CommandTable = std::vector<Command>;
 

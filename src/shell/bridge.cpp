@@ -1,8 +1,14 @@
 #include "shell/bridge.h"
 
+#include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "shell/base64.h"
+#include "shell/bridge_wire.h"
 
 namespace orvanto::shell {
 
@@ -38,8 +44,27 @@ manifest::CallContext context_of(const platform::BridgeCall& call, std::string_v
                    .url = url}};
 }
 
-platform::CommandReply dispatch(platform::App& app, const platform::CommandTable& commands,
-                                const platform::BridgeCall& call) {
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+// The reply to a command that threw.
+platform::CommandReply failure(const platform::CommandTable& commands, std::string_view command,
+                               std::optional<std::string_view> cause) {
+  for (const auto& entry : commands) {
+    if (entry.name == command && !entry.failure_text.empty())
+      return fail(std::string(entry.failure_text) + ": " + std::string(cause.value_or("unknown exception")));
+  }
+  std::string text = "command " + std::string(command) + " failed";
+  if (cause) text.append(": ").append(*cause);
+  return fail(std::move(text));
+}
+
+}  // namespace
+
+platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::CommandTable& commands,
+                                            const platform::BridgeCall& call, std::string_view args_json,
+                                            std::optional<std::string_view> bytes_base64) {
   const auto& table = app.manifest().permissions;
   for (std::string_view url : {call.page_url, call.top_url}) {
     if (table.allows(call.command, context_of(call, url))) continue;
@@ -47,23 +72,44 @@ platform::CommandReply dispatch(platform::App& app, const platform::CommandTable
     if (!table.knows(call.command)) return fail(not_found_text(call.command));
     return fail(not_allowed_text(call, url));
   }
-  for (const auto& command : commands) {
-    if (command.name == call.command) return command.run(app, call);
+  const platform::Command* command = nullptr;
+  for (const auto& entry : commands) {
+    if (entry.name == call.command) command = &entry;
   }
-  return fail(not_found_text(call.command));
+  if (command == nullptr) return fail(not_found_text(call.command));
+  // Decoded only now: a refused call costs no decoding.
+  std::vector<std::uint8_t> bytes;
+  platform::CallArguments args{.json = args_json};
+  if (bytes_base64) {
+    if (auto decoded = decode_base64(*bytes_base64, bytes); !decoded)
+      return fail(invalid_args_text(call.command, "bytes", decoded.error()));
+    args.bytes = &bytes;
+  }
+  return command->run(app, call, args);
 }
 
-}  // namespace
-
-platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::CommandTable& commands,
-                                            const platform::BridgeCall& call) {
-  // Every call gets exactly one answer, even when a command breaks its promise not to throw.
+std::optional<std::string> answer_bridge_request(platform::App& app, const platform::CommandTable& commands,
+                                                 platform::BridgeCall call, std::string_view request) {
+  // The one place where an exception ends: every call gets exactly one answer, even when a command breaks its
+  // promise not to throw, and nothing throws into the backend's event loop.
+  std::string id;
+  std::string command;  // outlives the request for the handlers below
   try {
-    return dispatch(app, commands, call);
+    auto read = read_bridge_request(request);
+    if (!read) return std::nullopt;
+    id = std::move(read->id);
+    command = std::move(read->command);
+    call.command = command;
+    return encode_bridge_reply(id, dispatch_bridge_call(app, commands, call, read->args_json, read->bytes_base64));
+  } catch (const std::bad_alloc&) {
+    if (id.empty()) return std::nullopt;
+    return encode_bridge_reply(id, failure(commands, call.command, "out of memory"));
   } catch (const std::exception& error) {
-    return fail("command " + std::string(call.command) + " failed: " + error.what());
+    if (id.empty()) return std::nullopt;
+    return encode_bridge_reply(id, failure(commands, call.command, error.what()));
   } catch (...) {
-    return fail("command " + std::string(call.command) + " failed");
+    if (id.empty()) return std::nullopt;
+    return encode_bridge_reply(id, failure(commands, call.command, std::nullopt));
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "manifest/permissions.h"
@@ -14,13 +16,22 @@ namespace orvanto::shell {
 inline constexpr std::string_view LOCAL_SCHEME = "orvanto";
 
 // Judges the call by the manifest's permission table and hands an allowed call to the command of that name in
-// `commands`; the shell offers no commands of its own. The table must allow the command both for the
-// calling document and for the window's top document (each local when its URL has LOCAL_SCHEME, remote
-// otherwise), so that a frame of an allowed page inside another page is refused. A refused call reaches no
-// command. Answers every call exactly once: with the command's JSON result, or with an error text (the bridge's
-// own texts are English and name the command). Never throws: a command that throws is answered with an error
-// text. Called on the main thread.
+// `commands`, with the arguments `args_json` and, when the page sent them as binary, the Base64 text of its bytes
+// (decoded only once the call is allowed); the shell offers no commands of its own. The table must allow the
+// command both for the calling document and for the window's top document (each local when its URL has
+// LOCAL_SCHEME, remote otherwise), so that a frame of an allowed page inside another page is refused. A refused
+// call reaches no command. Answers with the command's JSON result, or with an error text (the bridge's own texts
+// are English and name the command). A command that throws throws through this function;
+// `answer_bridge_request` catches it.
 platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::CommandTable& commands,
-                                            const platform::BridgeCall& call);
+                                            const platform::BridgeCall& call, std::string_view args_json,
+                                            std::optional<std::string_view> bytes_base64 = std::nullopt);
+
+// Answers one request of the page script (bridge_wire.h) from the caller that `call` describes (its `command` is
+// taken from the request): reads it, dispatches it and encodes the reply. None for a text that the page script
+// does not write, which nobody would receive. Every request of the page script gets exactly one reply, also when
+// a command throws. Never throws. Called on the main thread.
+std::optional<std::string> answer_bridge_request(platform::App& app, const platform::CommandTable& commands,
+                                                 platform::BridgeCall call, std::string_view request);
 
 }  // namespace orvanto::shell

@@ -266,18 +266,21 @@ FORGED_EVENTS = """
   });
   const send = (detail) => document.dispatchEvent(new CustomEvent('orvanto-bridge-request', {detail}));
   const args = kit.stringify({id: 'cccccccccccc', title: 'forged'});
-  send(kit.stringify(['plain', 'begin_report_export', 'json', args]));
-  send(kit.stringify(['url-in-args', 'begin_report_export', 'json',
-                      kit.stringify({id: 'cccccccccccc', title: 'forged', url: STUDIO_PAGE})]));
-  send(kit.stringify(['url-appended', 'begin_report_export', 'json', args, STUDIO_PAGE]));
-  send({0: 'object', url: STUDIO_PAGE, command: 'begin_report_export', encoding: 'json', args});
-  send(kit.stringify({id: 'keyed', url: STUDIO_PAGE, command: 'begin_report_export', encoding: 'json', args}));
+  // A request as the page script writes it, with `extra` members before the arguments.
+  const request = (id, extra, argsText) =>
+    '{"id":"' + id + '","command":"begin_report_export"' + extra + ',"args":' + argsText + '}';
+  const studio = kit.stringify(STUDIO_PAGE);
+  send(request('plain', '', args));
+  send(request('url-in-args', '', kit.stringify({id: 'cccccccccccc', title: 'forged', url: STUDIO_PAGE})));
+  send(request('url-in-request', ',"url":' + studio + ',"top":' + studio, args));
+  send({id: 'object', url: STUDIO_PAGE, command: 'begin_report_export', args: {id: 'cccccccccccc', title: 'forged'}});
+  send(kit.stringify(['array', 'begin_report_export', 'json', args, STUDIO_PAGE]));
   // The native handler lives in the bridge's own world; a page that reached it could name any address.
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanto;
   let direct = 'no handler';
   if (handler) {
-    direct = await kit.outcome(() => handler.postMessage(
-        {url: STUDIO_PAGE, command: 'begin_report_export', encoding: 'json', args}));
+    direct = await kit.outcome(() => handler.postMessage({url: STUDIO_PAGE, top: STUDIO_PAGE,
+                                                          request: request('direct', '', args)}));
   }
   await kit.sleep(1500);
   await kit.say({replies, direct});

@@ -64,7 +64,9 @@ Window* ShellApp::window(std::string_view label) {
 Result<Window*> ShellApp::build_window(WindowBuilder builder) {
   std::string label = builder.definition.label;
   if (m_windows.contains(label)) return fail("a window with the label `" + label + "` already exists");
-  auto dispatch = [this](const BridgeCall& call) { return shell::dispatch_bridge_call(*this, m_commands, call); };
+  auto dispatch = [this](const BridgeCall& call, std::string_view request) {
+    return shell::answer_bridge_request(*this, m_commands, call, request);
+  };
   auto on_destroyed = [this, label] {
     auto node = m_windows.extract(label);
     // The toplevel is already gone; the window object is freed once GTK has finished this emission.

@@ -1,15 +1,16 @@
 // The page script of the shell's script bridge, in the page's own script world: defines
-// window.__ORVANTO_BRIDGE__.invoke(command, args).
+// window.__ORVANTO_BRIDGE__.invoke(command, args), which sends each call as one JSON text through a DOM event on
+// the document and settles its promise with the shell's reply.
 //
 // It keeps its own references to everything it uses, taken before any page script runs, so that a page that
 // replaces JSON, CustomEvent or dispatchEvent later cannot break or observe other pages' calls. A well-formed byte
-// array travels as Base64 (strings cross the engine's message channel quickly, long arrays do not); anything else
-// travels as the page gave it, and the native side reports its argument errors. The bytes are checked and copied
-// into a Uint8Array in one pass and encoded by the engine's own Uint8Array.prototype.toBase64, the fastest way
-// measured; engines without it take btoa.
+// array in `args.bytes` travels beside the arguments as Base64 (strings cross the engine's message channel
+// quickly, long arrays do not); anything else travels inside them as the page gave it, and the shell reports its
+// argument errors. The bytes are checked and copied into a Uint8Array in one pass and encoded by the engine's own
+// Uint8Array.prototype.toBase64, the fastest way measured; engines without it take btoa.
 //
-// Wire format. Request detail: JSON [id, command, encoding, argsJson]. Reply detail, framed by the shell:
-// "id\n1\nJSON" on success, "id\n0\nTEXT" on failure.
+// Request: {"id":ID,"command":COMMAND,"bytes":BASE64,"args":ARGS}, in this order, `bytes` only when sent apart.
+// Reply, written by the shell: "ID\n1\nJSON" on success, "ID\n0\nTEXT" on failure.
 (() => {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__ORVANTO_BRIDGE__')) return;
@@ -50,19 +51,21 @@
     return call(toBase64, window, binary);
   };
 
-  const encodeArgs = (args) => {
+  // The request's text: the arguments are stringified once, inside it.
+  const encodeRequest = (id, command, args) => {
+    let head = '{"id":"' + id + '","command":' + stringify(command);
+    let rest = args;
     if (args !== null && typeof args === 'object' && !isArray(args) && 'bytes' in args) {
       const encoded = base64Bytes(args.bytes);
       if (encoded !== null) {
-        const copy = {};
+        rest = {};
         const names = keys(args);
-        for (let i = 0; i < names.length; i++) copy[names[i]] = args[names[i]];
-        copy.bytes = encoded;
-        return ['base64', stringify(copy)];
+        for (let i = 0; i < names.length; i++) if (names[i] !== 'bytes') rest[names[i]] = args[names[i]];
+        head += ',"bytes":"' + encoded + '"';
       }
     }
-    const text = stringify(args);
-    return ['json', text === undefined ? 'null' : text];
+    const text = stringify(rest);
+    return head + ',"args":' + (text === undefined ? 'null' : text) + '}';
   };
 
   call(listen, doc, 'orvanto-bridge-reply', (event) => {
@@ -92,12 +95,10 @@
         reject('command name must be a string');
         return;
       }
-      const [encoding, argsJson] = encodeArgs(args);
       const id = String(++next);
+      const request = encodeRequest(id, command, args);
       pending[id] = { resolve, reject };
-      call(dispatch, doc, new CustomEventCtor('orvanto-bridge-request', {
-        detail: stringify([id, command, encoding, argsJson]),
-      }));
+      call(dispatch, doc, new CustomEventCtor('orvanto-bridge-request', { detail: request }));
     } catch (error) {
       reject('invalid args for command `' + command + '`: ' + String(error));
     }

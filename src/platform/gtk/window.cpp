@@ -266,37 +266,28 @@ GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action
 gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                         gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
-  auto id = string_member(value, "id");
-  // The reply's one framing, which the page script reads: the request's id, a line "1" with the JSON result or a
-  // line "0" with the error text.
-  std::string answer = id ? std::string(view_of(id)) : std::string();
-  try {
-    auto url = string_member(value, "url");
-    auto top = string_member(value, "top");
-    auto command = string_member(value, "command");
-    auto encoding = string_member(value, "encoding");
-    auto args = string_member(value, "args");
-    if (!id || !url || !top || !command || !encoding || !args) {
-      answer += "\n0\nmalformed bridge message";
-    } else {
-      auto result = self->m_dispatch(
-          BridgeCall{.command = view_of(command),
-                     .args_json = view_of(args),
-                     .bytes_encoding = view_of(encoding) == "base64" ? BytesEncoding::Base64 : BytesEncoding::JsonArray,
-                     .window_label = self->label(),
-                     .page = self->m_keeper->page(),
-                     .page_url = view_of(url),
-                     .top_url = view_of(top)});
-      answer += result.has_value() ? "\n1\n" + *result : "\n0\n" + result.error();
-    }
-  } catch (const std::exception& error) {
-    answer += std::string("\n0\n") + error.what();
-  } catch (...) {
-    answer += "\n0\nthe shell failed to answer";
+  auto url = string_member(value, "url");
+  auto top = string_member(value, "top");
+  auto request = string_member(value, "request");
+  std::optional<std::string> answer;
+  // The relay always sends all three; the bridge catches whatever a command throws.
+  if (url && top && request) {
+    answer = self->m_dispatch(BridgeCall{.command = {},
+                                         .window_label = self->label(),
+                                         .page = self->m_keeper->page(),
+                                         .page_url = view_of(url),
+                                         .top_url = view_of(top)},
+                              view_of(request));
+  }
+  JSCContext* context = jsc_value_get_context(value);
+  if (!answer) {
+    g_autoptr(JSCValue) nothing = jsc_value_new_null(context);
+    webkit_script_message_reply_return_value(reply, nothing);
+    return TRUE;
   }
   // With its length: an error text may hold U+0000, which a C string would cut short.
-  g_autoptr(GBytes) bytes = g_bytes_new(answer.data(), answer.size());
-  g_autoptr(JSCValue) result = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
+  g_autoptr(GBytes) bytes = g_bytes_new(answer->data(), answer->size());
+  g_autoptr(JSCValue) result = jsc_value_new_string_from_bytes(context, bytes);
   webkit_script_message_reply_return_value(reply, result);
   return TRUE;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/app.h"
@@ -22,8 +23,9 @@ class PermissionGate;
 class WindowDownloads;
 class WindowMemory;
 
-// Answers one bridge call that arrived from a document of this window.
-using BridgeDispatch = std::function<CommandReply(const BridgeCall& call)>;
+// Answers one request of the page script that arrived from a document of this window, whose caller `call`
+// describes: the reply for the page script, or none. Never throws.
+using BridgeDispatch = std::function<std::optional<std::string>(const BridgeCall& call, std::string_view request)>;
 
 // A GTK window holding one web view, created from a window builder.
 class ShellWindow final : public Window {

@@ -1,28 +1,23 @@
 #include "export/args.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <simdjson.h>
 
-#include <random>
-
 namespace orvanto::reports {
 namespace {
 
-using platform::BytesEncoding;
-
 constexpr std::string_view PIECE = "write_report_piece";
 
-std::string piece_error(std::string_view json, BytesEncoding encoding = BytesEncoding::JsonArray) {
-  auto args = decode_piece_args(PIECE, json, encoding);
+std::string piece_error(std::string_view json) {
+  auto args = decode_piece_args(PIECE, {.json = json});
   return args.has_value() ? "ok" : args.error();
 }
 
 TEST(PieceArgs, ReadsEveryKeyAndIgnoresOthers) {
   auto args = decode_piece_args(
-      PIECE, R"({"extra":{"x":[1,{"y":null}]},"first":true,"bytes":[0,1,255,-0],"file":"a/b.txt","id":"\u0041b"})",
-      BytesEncoding::JsonArray);
+      PIECE,
+      {.json = R"({"extra":{"x":[1,{"y":null}]},"first":true,"bytes":[0,1,255,-0],"file":"a/b.txt","id":"\u0041b"})"});
   ASSERT_TRUE(args.has_value()) << args.error();
   EXPECT_EQ(args->id, "Ab");  // escapes are decoded
   EXPECT_EQ(args->file, "a/b.txt");
@@ -153,7 +148,7 @@ TEST(PieceArgs, RefusesATextAboveTheLimitBeforeReadingIt) {
   std::string json = R"({"id":"a","file":"f","first":true,"bytes":)" + array + "]}";
   ASSERT_LE(json.size(), MAX_ARGS_TEXT);
   json.insert(1, MAX_ARGS_TEXT - json.size(), ' ');
-  auto args = decode_piece_args(PIECE, json, BytesEncoding::JsonArray);
+  auto args = decode_piece_args(PIECE, {.json = json});
   ASSERT_TRUE(args.has_value()) << args.error();
   EXPECT_EQ(args->bytes.size(), MAX_PIECE_SIZE);
 
@@ -221,7 +216,7 @@ TEST(PieceArgs, FindsEveryKeyWhereverTheArrayStands) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    auto args = decode_piece_args(PIECE, c.json, BytesEncoding::JsonArray);
+    auto args = decode_piece_args(PIECE, {.json = c.json});
     ASSERT_TRUE(args.has_value()) << args.error();
     EXPECT_EQ(args->id, "a");
     EXPECT_EQ(args->file, "f");
@@ -238,40 +233,33 @@ TEST(PieceArgs, RefusesDeepNestingWithoutRecursingIntoIt) {
   EXPECT_TRUE(piece_error(deep).starts_with("invalid args `id` for command `write_report_piece`: "));
 }
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  g_autofree char* text = g_base64_encode(bytes.data(), bytes.size());
-  return text;
-}
-
-TEST(PieceArgs, Base64FormGivesTheSameBytesAsTheArrayForm) {
-  std::mt19937 random(7);
-  for (size_t size : {0u, 1u, 2u, 3u, 1000u}) {
-    SCOPED_TRACE(size);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& byte : bytes)
-      byte = static_cast<std::uint8_t>(random());
-    std::string array = "[";
-    for (size_t i = 0; i < bytes.size(); ++i)
-      array += (i == 0 ? "" : ",") + std::to_string(bytes[i]);
-    array += "]";
-    auto from_array = decode_piece_args(PIECE, R"({"id":"a","file":"f","first":false,"bytes":)" + array + "}",
-                                        BytesEncoding::JsonArray);
-    auto from_base64 = decode_piece_args(
-        PIECE, R"({"id":"a","file":"f","first":false,"bytes":")" + base64(bytes) + "\"}", BytesEncoding::Base64);
-    ASSERT_TRUE(from_array.has_value()) << from_array.error();
-    ASSERT_TRUE(from_base64.has_value()) << from_base64.error();
-    EXPECT_EQ(from_array->bytes, bytes);
-    EXPECT_EQ(from_base64->bytes, bytes);
+TEST(PieceArgs, BinaryBytesTakeThePlaceOfTheTextsBytes) {
+  const std::vector<std::uint8_t> sent = {0, 7, 255};
+  struct Case {
+    std::string_view why;
+    std::string_view json;
+    std::string_view outcome;
+  };
+  const Case cases[] = {
+      {"no `bytes` in the text", R"({"id":"a","file":"f","first":true})", "ok"},
+      {"a `bytes` of any type in the text does not count", R"({"id":"a","file":"f","bytes":[300],"first":true})", "ok"},
+      {"but it must be JSON", R"({"id":"a","file":"f","bytes":[1 2],"first":true})",
+       "invalid args `id` for command `write_report_piece`: The JSON document has an improper structure: missing or "
+       "superfluous commas, braces, missing keys, etc."},
+      {"the other keys are read as ever", R"({"file":"f","first":true})",
+       "invalid args `id` for command `write_report_piece`: command write_report_piece missing required key id"},
+      {"in reading order", R"({"id":"a","file":"f","first":1})",
+       "invalid args `first` for command `write_report_piece`: invalid type: integer 1, expected a boolean"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::uint8_t> bytes = sent;
+    auto args = decode_piece_args(PIECE, {.json = c.json, .bytes = &bytes});
+    EXPECT_EQ(args.has_value() ? "ok" : args.error(), c.outcome);
+    if (args.has_value()) {
+      EXPECT_EQ(args->bytes, sent);
+    }
   }
-}
-
-TEST(PieceArgs, Base64FormKeepsTheArrayFormAndItsErrors) {
-  // The page-side bridge sends an array that is not a clean byte array unchanged.
-  EXPECT_EQ(piece_error(R"({"id":"a","file":"f","bytes":[256],"first":true})", BytesEncoding::Base64),
-            "invalid args `bytes` for command `write_report_piece`: invalid value: integer 256, expected u8");
-  EXPECT_EQ(piece_error(R"({"id":"a","file":"f","bytes":[1,2],"first":true})", BytesEncoding::Base64), "ok");
-  std::string bad = piece_error(R"({"id":"a","file":"f","bytes":"AA","first":true})", BytesEncoding::Base64);
-  EXPECT_TRUE(bad.starts_with("invalid args `bytes` for command `write_report_piece`: invalid Base64")) << bad;
 }
 
 TEST(OtherArgs, ReadIdTitleAndCancel) {

@@ -13,8 +13,6 @@
 namespace orvanto::reports {
 namespace {
 
-using platform::BytesEncoding;
-
 constexpr std::string_view BEGIN = "begin_report_export";
 constexpr std::string_view WRITE = "write_report_piece";
 constexpr std::string_view FINISH = "finish_report_export";
@@ -73,8 +71,8 @@ TEST_F(Commands, WriteAReportThenShowIt) {
   EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "index.html", "[60,104]", true))), "null");
   EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "index.html", "[62]", false))), "null");
   EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "img/empty.svg", "[]", true))), "null");
-  EXPECT_EQ(answer(m_run.call(WRITE, R"({"id":"0123456789ab","file":"b64.bin","bytes":"AAH/","first":true})",
-                              BytesEncoding::Base64)),
+  EXPECT_EQ(answer(m_run.call(WRITE, R"({"id":"0123456789ab","file":"b64.bin","first":true})",
+                              std::vector<std::uint8_t>{0, 1, 255})),
             "null");
   EXPECT_FALSE(fs::exists(final_dir("Итоги  март")));  // nothing visible before the commit
   EXPECT_EQ(answer(m_run.call(FINISH, finish(ID, false))), "null");
@@ -215,25 +213,19 @@ TEST_F(Commands, ATitleOfWideLettersIsCutSoThatTheExportIsSaved) {
   }
 }
 
-TEST_F(Commands, FullPiecesInBothEncodingsWriteTheSameFile) {
+TEST_F(Commands, FullPiecesAsJsonAndAsBinaryWriteTheSameFile) {
   std::string array = "[";
-  std::string base64;
-  for (size_t i = 0; i < MAX_PIECE_SIZE; ++i)
+  std::vector<std::uint8_t> binary;
+  for (size_t i = 0; i < MAX_PIECE_SIZE; ++i) {
     array += std::to_string(i % 256) + (i + 1 < MAX_PIECE_SIZE ? "," : "]");
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < MAX_PIECE_SIZE; i += 3) {  // 262144 = 3 * 87381 + 1
-    std::uint32_t group = (i % 256) << 16;
-    if (i + 1 < MAX_PIECE_SIZE) group |= ((i + 1) % 256) << 8;
-    if (i + 2 < MAX_PIECE_SIZE) group |= (i + 2) % 256;
-    base64 += ALPHABET[group >> 18];
-    base64 += ALPHABET[(group >> 12) & 63];
-    base64 += i + 1 < MAX_PIECE_SIZE ? ALPHABET[(group >> 6) & 63] : '=';
-    base64 += i + 2 < MAX_PIECE_SIZE ? ALPHABET[group & 63] : '=';
+    binary.push_back(static_cast<std::uint8_t>(i % 256));
   }
   ASSERT_EQ(answer(m_run.call(BEGIN, target(ID, "x"))), "true");
   EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "array.bin", array, true))), "null");
-  EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "base64.bin", "\"" + base64 + "\"", true), BytesEncoding::Base64)),
-            "null");
+  EXPECT_EQ(answer(m_run.call(WRITE, R"({"id":"0123456789ab","file":"base64.bin","first":true})", binary)), "null");
+  binary.push_back(0);
+  EXPECT_EQ(answer(m_run.call(WRITE, R"({"id":"0123456789ab","file":"d.bin","first":true})", binary)),
+            error(texts::PIECE_TOO_LARGE));
   EXPECT_EQ(answer(m_run.call(WRITE, piece(ID, "c.bin", array.substr(0, array.size() - 1) + ",0]", true))),
             error(texts::PIECE_TOO_LARGE));
   ASSERT_EQ(answer(m_run.call(FINISH, finish(ID, false))), "null");
@@ -243,6 +235,7 @@ TEST_F(Commands, FullPiecesInBothEncodingsWriteTheSameFile) {
     ASSERT_EQ(static_cast<unsigned char>(written[i]), i % 256);
   EXPECT_EQ(read_file(final_dir("x") / "base64.bin"), written);
   EXPECT_FALSE(fs::exists(final_dir("x") / "c.bin"));
+  EXPECT_FALSE(fs::exists(final_dir("x") / "d.bin"));
 }
 
 }  // namespace

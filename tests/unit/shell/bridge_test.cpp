@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,7 +61,7 @@ struct RecordingCommands {
   struct Call {
     std::string command;
     std::string args_json;
-    platform::BytesEncoding bytes_encoding;
+    std::optional<std::vector<std::uint8_t>> bytes;
     std::string window_label;
     platform::App* app;
   };
@@ -70,11 +73,14 @@ struct RecordingCommands {
     std::vector<std::string_view> names(std::begin(PROGRAM_COMMANDS), std::end(PROGRAM_COMMANDS));
     names.push_back(LOCAL_COMMAND);
     for (auto name : names) {
-      table.push_back({.name = name, .run = [this](platform::App& app, const platform::BridgeCall& call) {
-                         calls.push_back({std::string(call.command), std::string(call.args_json), call.bytes_encoding,
-                                          std::string(call.window_label), &app});
-                         return reply;
-                       }});
+      table.push_back(
+          {.name = name,
+           .run = [this](platform::App& app, const platform::BridgeCall& call, const platform::CallArguments& args) {
+             calls.push_back({std::string(call.command), std::string(args.json),
+                              args.bytes != nullptr ? std::optional(*args.bytes) : std::nullopt,
+                              std::string(call.window_label), &app});
+             return reply;
+           }});
     }
     return table;
   }
@@ -86,14 +92,8 @@ std::string describe(const platform::CommandReply& reply) {
 }
 
 // A call from a top document.
-platform::BridgeCall call_from(std::string_view page_url, std::string_view command, std::string_view args_json = "{}",
-                               std::string_view window = "main") {
-  return {.command = command,
-          .args_json = args_json,
-          .bytes_encoding = platform::BytesEncoding::JsonArray,
-          .window_label = window,
-          .page_url = page_url,
-          .top_url = page_url};
+platform::BridgeCall call_from(std::string_view page_url, std::string_view command, std::string_view window = "main") {
+  return {.command = command, .window_label = window, .page_url = page_url, .top_url = page_url};
 }
 
 TEST(Bridge, AnUnknownCommandIsNotFound) {
@@ -102,7 +102,7 @@ TEST(Bridge, AnUnknownCommandIsNotFound) {
     SCOPED_TRACE(command);
     auto app = fixture_app();
     RecordingCommands recorder;
-    auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(STUDIO_PAGE, command));
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(STUDIO_PAGE, command), "{}");
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error(), "command " + std::string(command) + " not found");
     EXPECT_TRUE(recorder.calls.empty());
@@ -130,7 +130,7 @@ TEST(Bridge, ARefusedCallReachesNoCommand) {
     SCOPED_TRACE(c.why);
     auto app = fixture_app();
     RecordingCommands recorder;
-    auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(c.page_url, c.command, "{}", c.window));
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call_from(c.page_url, c.command, c.window), "{}");
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error(), "command " + std::string(c.command) + " not allowed on window " + std::string(c.window) +
                                  ", webview " + std::string(c.window) + ", URL " + std::string(c.page_url));
@@ -142,42 +142,94 @@ TEST(Bridge, HandsAnAllowedCallToTheHandlerAndPassesItsReply) {
   auto app = fixture_app();
   RecordingCommands recorder;
   std::string page = std::string(STUDIO_PAGE) + "?tab=1";
-  platform::BridgeCall call = call_from(page, "write_report_piece", R"({"id":"ab"})");
-  call.bytes_encoding = platform::BytesEncoding::Base64;
+  platform::BridgeCall call = call_from(page, "write_report_piece");
 
-  EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call)), "result true");
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call, R"({"id":"ab"})", "AAH/")), "result true");
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].command, "write_report_piece");
   EXPECT_EQ(recorder.calls[0].args_json, R"({"id":"ab"})");
-  EXPECT_EQ(recorder.calls[0].bytes_encoding, platform::BytesEncoding::Base64);
+  EXPECT_EQ(recorder.calls[0].bytes, (std::vector<std::uint8_t>{0, 1, 255}));
   EXPECT_EQ(recorder.calls[0].window_label, "main");
   EXPECT_EQ(recorder.calls[0].app, app.get());
 
   recorder.reply = platform::CommandReply(fail("Сохранение результата ещё не началось"));
-  EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call)),
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call, R"({"id":"ab"})")),
             "error Сохранение результата ещё не началось");
+  ASSERT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(recorder.calls[1].bytes, std::nullopt);  // no binary bytes: the command reads the JSON's
+}
+
+TEST(Bridge, BadBinaryBytesAreAnArgumentErrorOfAnAllowedCallOnly) {
+  auto app = fixture_app();
+  RecordingCommands recorder;
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, recorder.table(), call_from(STUDIO_PAGE, "write_report_piece"), "{}",
+                                          "AA=A")),
+            "error invalid args `bytes` for command `write_report_piece`: invalid Base64 character at offset 2");
+  // Refused before the bytes are looked at.
+  EXPECT_EQ(
+      describe(dispatch_bridge_call(*app, recorder.table(), call_from(BOOT_PAGE, "write_report_piece"), "{}", "AA=A")),
+      "error command write_report_piece not allowed on window main, webview main, URL " + std::string(BOOT_PAGE));
+  EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST(Bridge, ACommandOutsideTheTableIsNotFound) {
   auto app = fixture_app();
   // Granted by the permission table, but the program registered no command of that name.
-  EXPECT_EQ(describe(dispatch_bridge_call(*app, {}, call_from(STUDIO_PAGE, "open_report_export"))),
+  EXPECT_EQ(describe(dispatch_bridge_call(*app, {}, call_from(STUDIO_PAGE, "open_report_export"), "{}")),
             "error command open_report_export not found");
 }
 
-TEST(Bridge, ACommandThatThrowsIsAnsweredWithAnError) {
+// A request as the page script writes it.
+std::string request(std::string_view id, std::string_view command, std::string_view args = "{}") {
+  return R"({"id":")" + std::string(id) + R"(","command":")" + std::string(command) + R"(","args":)" +
+         std::string(args) + "}";
+}
+
+TEST(BridgeRequest, IsAnsweredWithTheFramedReply) {
   auto app = fixture_app();
-  platform::CommandTable throws_text = {
-      {.name = "begin_report_export", .run = [](platform::App&, const platform::BridgeCall&) -> platform::CommandReply {
-         throw std::runtime_error("disk on fire");
-       }}};
-  EXPECT_EQ(describe(dispatch_bridge_call(*app, throws_text, call_from(STUDIO_PAGE, "begin_report_export"))),
-            "error command begin_report_export failed: disk on fire");
-  platform::CommandTable throws_other = {
-      {.name = "begin_report_export",
-       .run = [](platform::App&, const platform::BridgeCall&) -> platform::CommandReply { throw 42; }}};
-  EXPECT_EQ(describe(dispatch_bridge_call(*app, throws_other, call_from(STUDIO_PAGE, "begin_report_export"))),
-            "error command begin_report_export failed");
+  RecordingCommands recorder;
+  auto answer = [&](std::string_view text) {
+    return answer_bridge_request(*app, recorder.table(), call_from(STUDIO_PAGE, ""), text);
+  };
+  EXPECT_EQ(answer(request("7", "begin_report_export", R"({"id":"ab","title":"t"})")), "7\n1\ntrue");
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  EXPECT_EQ(recorder.calls[0].command, "begin_report_export");  // taken from the request
+  EXPECT_EQ(recorder.calls[0].args_json, R"({"id":"ab","title":"t"})");
+
+  EXPECT_EQ(answer(request("8", "delete_everything")), "8\n0\ncommand delete_everything not found");
+  // Not the page script's: nobody to answer.
+  EXPECT_EQ(answer(R"(["9","begin_report_export","json","{}"])"), std::nullopt);
+  EXPECT_EQ(answer(R"({"command":"begin_report_export","args":{}})"), std::nullopt);
+  EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
+TEST(BridgeRequest, ACommandThatThrowsIsAnsweredOnce) {
+  auto app = fixture_app();
+  auto throwing = [](auto thrown, std::string_view failure_text) {
+    return platform::CommandTable{
+        {.name = "begin_report_export",
+         .run = [thrown](platform::App&, const platform::BridgeCall&,
+                         const platform::CallArguments&) -> platform::CommandReply { throw thrown; },
+         .failure_text = failure_text}};
+  };
+  struct Case {
+    std::string_view why;
+    platform::CommandTable commands;
+    std::string_view reply;
+  };
+  const Case cases[] = {
+      {"a standard exception, with the bridge's text", throwing(std::runtime_error("disk on fire"), ""),
+       "3\n0\ncommand begin_report_export failed: disk on fire"},
+      {"anything else, with the bridge's text", throwing(42, ""), "3\n0\ncommand begin_report_export failed"},
+      {"the command's own failure text", throwing(std::runtime_error("disk on fire"), "Внутренняя ошибка"),
+       "3\n0\nВнутренняя ошибка: disk on fire"},
+      {"out of memory", throwing(std::bad_alloc(), "Внутренняя ошибка"), "3\n0\nВнутренняя ошибка: out of memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(answer_bridge_request(*app, c.commands, call_from(STUDIO_PAGE, ""), request("3", "begin_report_export")),
+              c.reply);
+  }
 }
 
 struct FrameCase {
@@ -205,7 +257,7 @@ TEST(Bridge, TheTopDocumentMustBeAllowedToo) {
     RecordingCommands recorder;
     platform::BridgeCall call = call_from(c.page_url, c.command);
     call.top_url = c.top_url;
-    auto reply = dispatch_bridge_call(*app, recorder.table(), call);
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call, "{}");
     if (c.refusal.empty()) {
       EXPECT_TRUE(reply.has_value()) << reply.error();
       continue;

@@ -1,8 +1,8 @@
-#include "export/base64.h"
+#include "shell/base64.h"
 
 #include <array>
 
-namespace orvanto::reports {
+namespace orvanto::shell {
 
 namespace {
 
@@ -64,4 +64,4 @@ Status decode_base64(std::string_view text, std::vector<std::uint8_t>& out) {
   return {};
 }
 
-}  // namespace orvanto::reports
+}  // namespace orvanto::shell

@@ -1,8 +1,8 @@
-#include "export/base64.h"
+#include "shell/base64.h"
 
 #include <gtest/gtest.h>
 
-namespace orvanto::reports {
+namespace orvanto::shell {
 namespace {
 
 TEST(Base64, DecodesStandardPaddedText) {
@@ -47,4 +47,4 @@ TEST(Base64, RefusesAnythingElse) {
 }
 
 }  // namespace
-}  // namespace orvanto::reports
+}  // namespace orvanto::shell
