@@ -1,6 +1,6 @@
 #include "shell/bridge_wire.h"
 
-#include <simdjson.h>
+#include <algorithm>
 
 namespace orvanto::shell {
 
@@ -44,15 +44,95 @@ class HeadReader {
   size_t m_at = 0;
 };
 
-// The value of a JSON string literal.
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xc0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xe0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  }
+}
+
+// The four hexadecimal digits of a \u escape at `at`, or none.
+std::optional<char32_t> hex4(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  char32_t value = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<char32_t>(digit);
+  }
+  return value;
+}
+
+// The value of a JSON string literal (with its quotes). A lone surrogate, which JSON.stringify writes as an escape
+// for a page's malformed string, becomes U+FFFD, as it does wherever the engine hands a page's string over as UTF-8.
 Result<std::string> unescape(std::string_view literal) {
-  thread_local simdjson::dom::parser parser;
-  simdjson::dom::element element;
-  std::string_view value;
-  auto error = parser.parse(literal.data(), literal.size()).get(element);
-  if (!error) error = element.get_string().get(value);
-  if (error) return fail(simdjson::error_message(error));
-  return std::string(value);
+  std::string_view body = literal.substr(1, literal.size() - 2);
+  std::string out;
+  out.reserve(body.size());
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (static_cast<unsigned char>(c) < 0x20) return fail("a control character in a string");
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    char escape = ++i < body.size() ? body[i] : '\0';
+    switch (escape) {
+      case '"':
+      case '\\':
+      case '/':
+        out += escape;
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        auto unit = hex4(body, i + 1);
+        if (!unit) return fail("a broken \\u escape");
+        i += 4;
+        char32_t code = *unit;
+        if (code >= 0xd800 && code < 0xdc00 && i + 2 < body.size() && body[i + 1] == '\\' && body[i + 2] == 'u') {
+          auto low = hex4(body, i + 3);
+          if (low && *low >= 0xdc00 && *low < 0xe000) {
+            code = 0x10000 + ((code - 0xd800) << 10) + (*low - 0xdc00);
+            i += 6;
+          }
+        }
+        append_utf8(out, code >= 0xd800 && code < 0xe000 ? U'\uFFFD' : code);
+        break;
+      }
+      default:
+        return fail("an unknown escape");
+    }
+  }
+  return out;
 }
 
 }  // namespace

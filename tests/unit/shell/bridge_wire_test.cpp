@@ -23,6 +23,10 @@ TEST(BridgeWire, ReadsTheRequestsThatThePageScriptWrites) {
       {"no arguments at all (undefined in the page)", R"({"id":"4","command":"x"})", "4", "x", std::nullopt, "null"},
       {"a command name with escapes is unescaped", R"({"id":"5","command":"no\u0000such\"\\","args":{}})", "5",
        std::string_view("no\0such\"\\", 9), std::nullopt, "{}"},
+      {"every escape that JSON.stringify writes", R"({"id":"6","command":"\b\f\n\r\t\/\u001f\u00e9\ud83d\ude00"})", "6",
+       "\b\f\n\r\t/\x1f\u00e9\U0001F600", std::nullopt, "null"},
+      {"a lone surrogate of a malformed page string becomes U+FFFD, as the engine's UTF-8 has it",
+       R"({"id":"7","command":"a\ud800b\udc00","args":{}})", "7", "a\uFFFDb\uFFFD", std::nullopt, "{}"},
       {"an id of letters, digits, - and _", R"({"id":"url-in_args9","command":"x","args":{}})", "url-in_args9", "x",
        std::nullopt, "{}"},
   };
