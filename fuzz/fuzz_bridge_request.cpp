@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "base/json_text.h"
-#include "shell/bridge_wire.h"
 #include "property.h"
+#include "shell/bridge_wire.h"
 
 namespace orvanto::fuzz {
 namespace {
