@@ -63,6 +63,7 @@ struct RecordingCommands {
     std::string args_json;
     std::optional<std::vector<std::uint8_t>> bytes;
     std::string window_label;
+    std::uint64_t page;
     platform::App* app;
   };
   std::vector<Call> calls;
@@ -78,7 +79,7 @@ struct RecordingCommands {
            .run = [this](platform::App& app, const platform::BridgeCall& call, const platform::CallArguments& args) {
              calls.push_back({std::string(call.command), std::string(args.json),
                               args.bytes != nullptr ? std::optional(*args.bytes) : std::nullopt,
-                              std::string(call.window_label), &app});
+                              std::string(call.window_label), call.page, &app});
              return reply;
            }});
     }
@@ -188,13 +189,16 @@ std::string request(std::string_view id, std::string_view command, std::string_v
 TEST(BridgeRequest, IsAnsweredWithTheFramedReply) {
   auto app = fixture_app();
   RecordingCommands recorder;
-  auto answer = [&](std::string_view text) {
-    return answer_bridge_request(*app, recorder.table(), call_from(STUDIO_PAGE, ""), text);
-  };
+  auto caller = call_from(STUDIO_PAGE, "");
+  caller.page = 5;
+  auto answer = [&](std::string_view text) { return answer_bridge_request(*app, recorder.table(), caller, text); };
   EXPECT_EQ(answer(request("7", "begin_report_export", R"({"id":"ab","title":"t"})")), "7\n1\ntrue");
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].command, "begin_report_export");  // taken from the request
   EXPECT_EQ(recorder.calls[0].args_json, R"({"id":"ab","title":"t"})");
+  // The caller's facts reach the command unchanged: the page process's life decides which exports it may cancel.
+  EXPECT_EQ(recorder.calls[0].window_label, "main");
+  EXPECT_EQ(recorder.calls[0].page, 5u);
 
   EXPECT_EQ(answer(request("8", "delete_everything")), "8\n0\ncommand delete_everything not found");
   // Not the page script's: nobody to answer.
