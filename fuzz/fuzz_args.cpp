@@ -191,13 +191,23 @@ std::optional<std::vector<std::uint8_t>> bytes_of(dom::element value) {
   return bytes;
 }
 
+// Whether the DOM reader refused a number that the on-demand walk may read: an integer beyond 64 bits, which
+// simdjson before 3.1 refuses as NUMBER_ERROR and later ones as BIGINT_ERROR, a code that the older ones lack.
+template <class Error>
+bool refused_a_number(Error error) {
+  if constexpr (requires { Error::BIGINT_ERROR; }) {
+    if (error == Error::BIGINT_ERROR) return true;
+  }
+  return error == Error::NUMBER_ERROR;
+}
+
 Expectation expect(const CommandSpec& command, std::string_view json, BytesForm form) {
   static dom::parser parser;
   Expectation expectation;
   dom::element root;
   simdjson::error_code error = parser.parse(json.data(), json.size()).get(root);
   // The on-demand walk reads integers beyond 64 bits as floating point numbers, where the DOM reader fails.
-  if (error == simdjson::NUMBER_ERROR) return undecided();
+  if (refused_a_number(error)) return undecided();
   if (error != simdjson::SUCCESS) {
     expectation.failing_key = command.args.front().key;
     return expectation;
