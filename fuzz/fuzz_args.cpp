@@ -205,6 +205,12 @@ Expectation expect(const CommandSpec& command, std::string_view json, BytesForm 
   static dom::parser parser;
   Expectation expectation;
   dom::element root;
+  // A byte-order mark is no JSON to the decoder, which refuses the text for the first key; simdjson's DOM reader
+  // skips one since 3.x, so it is no oracle there.
+  if (json.starts_with("\xEF\xBB\xBF")) {
+    expectation.failing_key = command.args.front().key;
+    return expectation;
+  }
   simdjson::error_code error = parser.parse(json.data(), json.size()).get(root);
   // The on-demand walk reads integers beyond 64 bits as floating point numbers, where the DOM reader fails.
   if (refused_a_number(error)) return undecided();
