@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/unique_fd.h"
+#include "base/write_all.h"
 #include "export/remove_tree.h"
 #include "export/texts.h"
 #include "os/file_system.h"
@@ -109,17 +110,11 @@ void undo_piece(int folder, const char* name, const OpenPiece& piece, PieceMode 
   if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) ::unlinkat(folder, name, 0);
 }
 
-Status write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail_with_errno();
-    }
-    if (written == 0) return fail_with(texts::WRITE_ZERO);
-    bytes = bytes.subspan(static_cast<size_t>(written));
-  }
-  return {};
+Status write_bytes(int fd, std::span<const std::uint8_t> bytes) {
+  auto written = write_all(fd, bytes);
+  if (written.has_value()) return {};
+  if (written.error() == 0) return fail_with(texts::WRITE_ZERO);
+  return fail_with_error(written.error());
 }
 
 // Deletes the pending export's temporary folder, never following a symbolic link, and forgets the export. The
@@ -222,7 +217,7 @@ Status write_export_piece(Exports& exports, std::string_view id, std::string_vie
   auto piece = open_piece(folder, name.c_str(), mode);
   if (!piece) return fail(std::move(piece.error()));
   // No fsync: durability is left to the file system.
-  auto written = write_all(piece->fd.get(), bytes);
+  auto written = write_bytes(piece->fd.get(), bytes);
   if (!written) undo_piece(folder, name.c_str(), *piece, mode);
   return written;
 }

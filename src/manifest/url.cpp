@@ -1,4 +1,5 @@
 #include "manifest/url.h"
+#include "base/ascii.h"
 
 #include <glib.h>
 
@@ -40,12 +41,6 @@ std::optional<int> default_port(std::string_view scheme) {
 // "/b" to GUri. The web view writes these backslashes as slashes, so only a text from elsewhere holds one.
 bool has_backslash_before_query(std::string_view text) {
   return text.substr(0, text.find_first_of("?#")).find('\\') != std::string_view::npos;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-  return out;
 }
 
 std::optional<std::string> optional_text(const char* text) {

@@ -1,4 +1,5 @@
 #include "shell/bridge.h"
+#include "base/ascii.h"
 
 #include <cstdint>
 #include <exception>
@@ -26,21 +27,10 @@ std::string not_allowed_text(const platform::BridgeCall& call, std::string_view 
   return text;
 }
 
-// Compares the scheme in place, as GLib's scheme helpers would intern every scheme they meet.
-bool has_local_scheme(std::string_view url) {
-  if (url.size() <= LOCAL_SCHEME.size() || url[LOCAL_SCHEME.size()] != ':') return false;
-  for (size_t i = 0; i < LOCAL_SCHEME.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != LOCAL_SCHEME[i]) return false;
-  }
-  return true;
-}
-
 manifest::CallContext context_of(const platform::BridgeCall& call, std::string_view url) {
   return {.window_label = call.window_label,
           .webview_label = call.window_label,
-          .page = {.origin = has_local_scheme(url) ? manifest::PageOrigin::Local : manifest::PageOrigin::Remote,
+          .page = {.origin = has_scheme(url, LOCAL_SCHEME) ? manifest::PageOrigin::Local : manifest::PageOrigin::Remote,
                    .url = url}};
 }
 

@@ -1,4 +1,5 @@
 #include "shell/download_name.h"
+#include "base/ascii.h"
 
 #include <cstdint>
 #include <optional>
@@ -77,14 +78,7 @@ std::size_t extension_start(std::string_view name) {
   std::string_view stem = name.substr(0, dot);
   constexpr std::string_view TAR = ".tar";
   if (stem.size() > TAR.size()) {
-    std::string_view tail = stem.substr(stem.size() - TAR.size());
-    bool is_tar = true;
-    for (std::size_t i = 0; i < TAR.size(); ++i) {
-      char c = tail[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      is_tar = is_tar && c == TAR[i];
-    }
-    if (is_tar) return dot - TAR.size();
+    if (equals_ascii_lower(stem.substr(stem.size() - TAR.size()), TAR)) return dot - TAR.size();
   }
   return dot;
 }

@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/ascii.h"
 #include "shell/navigation.h"
 
 namespace orvanto::shell {
 
 namespace {
 
-bool starts_with_scheme(std::string_view url, std::string_view scheme) {
-  if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != scheme[i]) return false;
-  }
-  return true;
-}
-
 // An http or https address of the studio host.
 bool is_studio_address(std::string_view url, std::string_view studio_host) {
-  if (!starts_with_scheme(url, "https") && !starts_with_scheme(url, "http")) return false;
+  if (!has_scheme(url, "https") && !has_scheme(url, "http")) return false;
   return decide_navigation(url, studio_host) == NavigationVerdict::Allow;
 }
 
@@ -29,9 +20,9 @@ bool is_studio_address(std::string_view url, std::string_view studio_host) {
 
 bool is_studio_download(std::string_view page_url, std::string_view download_url, std::string_view studio_host) {
   if (!is_studio_address(page_url, studio_host)) return false;
-  if (starts_with_scheme(download_url, "data")) return download_url.find('\0') == std::string_view::npos;
+  if (has_scheme(download_url, "data")) return download_url.find('\0') == std::string_view::npos;
   // A blob: address carries the origin of the document that made it: "blob:https://host:port/uuid".
-  if (starts_with_scheme(download_url, "blob")) download_url.remove_prefix(5);
+  if (has_scheme(download_url, "blob")) download_url.remove_prefix(5);
   return is_studio_address(download_url, studio_host);
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.h"
 #include "orvanto/config.h"
 #include "shell/bridge.h"
 
@@ -26,11 +27,7 @@ std::optional<std::string> scheme_of(std::string_view url) {
                               url[end] == '-' || url[end] == '.'))
     ++end;
   if (end == url.size() || url[end] != ':') return std::nullopt;
-  std::string scheme(url.substr(0, end));
-  for (char& c : scheme) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return scheme;
+  return ascii_lower(url.substr(0, end));
 }
 
 bool is_web_scheme(std::string_view scheme) {
@@ -65,10 +62,7 @@ std::optional<std::string> web_host_of(std::string_view url) {
   if (uri == nullptr) return std::nullopt;
   const char* host = g_uri_get_host(uri);
   if (host == nullptr || host[0] == '\0') return std::nullopt;
-  std::string result = host;
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string result = ascii_lower(host);
   // GLib drops the brackets around an IPv6 address; the URL standard keeps them.
   if (result.find(':') != std::string::npos) result = "[" + result + "]";
   return result;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "shell/bridge.h"
 #include "shell/texts.h"
@@ -97,17 +98,6 @@ std::string certificate_problems(std::uint32_t tls_flags) {
 namespace {
 
 using Kind = RecoveryEffect::Kind;
-
-// Compares the scheme in place, as GLib's scheme helpers would intern every scheme they meet.
-bool has_scheme(std::string_view url, std::string_view scheme) {
-  if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
-  for (size_t i = 0; i < scheme.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != scheme[i]) return false;
-  }
-  return true;
-}
 
 bool is_local(std::string_view url) {
   return has_scheme(url, LOCAL_SCHEME);

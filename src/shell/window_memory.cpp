@@ -12,6 +12,7 @@
 #include <simdjson.h>
 
 #include "base/unique_fd.h"
+#include "base/write_all.h"
 #include "os/file_system.h"
 #include "os/system.h"
 
@@ -27,16 +28,6 @@ constexpr size_t MAX_STATE_FILE_BYTES = 4096;
 // Two zoom levels closer than this are the same level: the web view hands back what it was given, but a zoom
 // level written by hand may be a rounded form.
 constexpr double ZOOM_EPSILON = 0.005;
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(os::system_error_text(errno));
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
 
 // A side from the file: a whole number from 1 to MAX_SIDE, written as an integer.
 std::optional<int> side(simdjson::dom::object& object, std::string_view key) {
@@ -112,7 +103,10 @@ Status write_window_state(const std::filesystem::path& file, const WindowState& 
   ::unlinkat(folder->get(), temporary.c_str(), 0);
   UniqueFd fd(::openat(folder->get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return fail(os::system_error_text(errno));
-  auto written = write_all(fd.get(), format_window_state(state));
+  Status written;
+  if (auto all = write_all(fd.get(), format_window_state(state)); !all) {
+    written = fail(os::system_error_text(all.error() != 0 ? all.error() : EIO));
+  }
   // On stable storage before it takes the name: after a power cut the name holds the old state or the new one,
   // never an empty or partial file.
   if (written.has_value() && ::fsync(fd.get()) != 0) written = fail(os::system_error_text(errno));
