@@ -19,7 +19,7 @@ RendererChoice overridden(AccelerationPolicy policy, DmabufRenderer dmabuf, std:
 }
 
 // The choice without an override. Frame rate of the live page comes first: on this project's measurements the
-// engine's default policy drew the 3D office about 1.5 times as fast as the non-accelerated one even where the
+// engine's default policy drew the 3D office about 1.2 to 1.3 times as fast as the non-accelerated one even where the
 // only OpenGL is a software rasteriser, so every automatic choice keeps it; only the DMA-BUF renderer is turned
 // off where it is known to fail.
 RendererChoice automatic(const RendererFacts& facts) {

@@ -22,18 +22,17 @@ namespace {
 
 constexpr std::string_view STATE_FOLDER = "orvanto-studio";
 constexpr std::string_view STATE_FILE_NAME = "window.json";
-constexpr int64_t MAX_SIDE = 100000;
 // A state file is a few dozen bytes; anything much larger is not one, and is not read whole.
 constexpr size_t MAX_STATE_FILE_BYTES = 4096;
 // Two zoom levels closer than this are the same level: the web view hands back what it was given, but a zoom
 // level written by hand may be a rounded form.
 constexpr double ZOOM_EPSILON = 0.005;
 
-// A side from the file: a whole number from 1 to MAX_SIDE, written as an integer.
+// A side from the file: a whole number from 1 to MAX_WINDOW_SIDE, written as an integer.
 std::optional<int> side(simdjson::dom::object& object, std::string_view key) {
   int64_t value = 0;
   if (object[key].get_int64().get(value) != simdjson::SUCCESS) return std::nullopt;
-  if (value < 1 || value > MAX_SIDE) return std::nullopt;
+  if (value < 1 || value > MAX_WINDOW_SIDE) return std::nullopt;
   return static_cast<int>(value);
 }
 

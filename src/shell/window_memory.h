@@ -26,6 +26,9 @@ struct WindowState {
   friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 
+// The largest side, in pixels, that a state file may give; a larger one makes the whole file unusable.
+inline constexpr int MAX_WINDOW_SIDE = 100000;
+
 // The zoom levels that the zoom keys step through, smallest first; 1.0 is among them.
 inline constexpr double ZOOM_LEVELS[] = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 
