@@ -20,38 +20,34 @@ ShellApp::ShellApp(manifest::Manifest manifest, CommandTable commands)
     : m_manifest(std::move(manifest)), m_commands(std::move(commands)) {}
 
 ShellApp::~ShellApp() {
-  m_windows.clear();
-  if (m_context != nullptr) g_object_unref(m_context);
+  m_windows.clear();  // before the context that their web views use
 }
 
-void ShellApp::set_renderer(const shell::RendererChoice& choice) {
-  m_acceleration = choice.policy;
-  m_engine_environment = std::make_unique<EngineOnlyEnvironment>(choice);
-}
-
-void ShellApp::init_web_context() {
+void ShellApp::start_web_engine(const shell::RendererChoice& renderer, shell::WebSandbox sandbox) {
+  m_acceleration = renderer.policy;
+  m_engine_environment = std::make_unique<EngineOnlyEnvironment>(renderer);
   // Website data (local storage, cookies) lives in the user's XDG folders, so it survives a restart.
   g_autoptr(WebKitWebsiteDataManager) data = new_website_data_manager();
-  m_context = webkit_web_context_new_with_website_data_manager(data);
+  m_context.reset(webkit_web_context_new_with_website_data_manager(data));
   // Before any page process exists, which the engine requires. No path of the program's own is added to the
   // sandbox: the page processes read nothing of it (the local scheme is served from here, website data belongs to
   // the network process), and what they do need (fonts, the display, the GPU) the engine binds by itself.
-  webkit_web_context_set_sandbox_enabled(m_context, m_sandbox == shell::WebSandbox::On);
-  route_downloads(m_context, [this](WebKitWebView* view) -> WindowDownloads* {
+  webkit_web_context_set_sandbox_enabled(m_context.get(), sandbox == shell::WebSandbox::On);
+  route_downloads(m_context.get(), [this](WebKitWebView* view) -> WindowDownloads* {
     for (const auto& [label, window] : m_windows) {
       if (window->web_view() == view) return window->downloads();
     }
     return nullptr;
   });
-  allow_studio_notifications(m_context, manifest::studio_page_url());
-  if (m_manifest.assets != nullptr) register_local_scheme(m_context, *m_manifest.assets);
+  allow_studio_notifications(m_context.get(), manifest::studio_page_url());
+  if (m_manifest.assets != nullptr) register_local_scheme(m_context.get(), *m_manifest.assets);
 #if ORVANTO_HAS_TRUSTED_CERT
   // A development or test studio's own certificate, accepted for the studio host only. Every other certificate
   // error is still refused; TLS checking stays on.
   g_autoptr(GError) error = nullptr;
   g_autoptr(GTlsCertificate) certificate = g_tls_certificate_new_from_file(config::TRUSTED_CERT.data(), &error);
   if (certificate != nullptr) {
-    webkit_web_context_allow_tls_certificate_for_host(m_context, certificate, config::STUDIO_HOST.data());
+    webkit_web_context_allow_tls_certificate_for_host(m_context.get(), certificate, config::STUDIO_HOST.data());
   }
 #endif
 }
@@ -82,7 +78,7 @@ Result<Window*> ShellApp::build_window(WindowBuilder builder) {
     }
     if (m_windows.empty()) gtk_main_quit();
   };
-  auto window = std::make_unique<ShellWindow>(m_context, m_acceleration, std::move(builder), std::move(dispatch),
+  auto window = std::make_unique<ShellWindow>(m_context.get(), m_acceleration, std::move(builder), std::move(dispatch),
                                               on_destroyed, [this] { return take_activation_token(); });
   // The engine has read its renderer variables by now; the programs started from here on must not see them.
   if (m_engine_environment) m_engine_environment->end();

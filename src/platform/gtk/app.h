@@ -10,6 +10,7 @@
 #include "base/log_limit.h"
 #include "platform/app.h"
 #include "platform/command.h"
+#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/renderer.h"
 #include "shell/opener.h"
 #include "shell/renderer.h"
@@ -27,14 +28,11 @@ class ShellApp final : public App {
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
 
-  // Creates the web context: persistent website data, the local scheme, the trusted development certificate.
-  // Call once after GTK is initialised.
-  void init_web_context();
-  // Takes the renderer choice for every window; call before init_web_context(), as it may set a variable of the
-  // engine's environment that stays until the first web view exists.
-  void set_renderer(const shell::RendererChoice& choice);
-  // Whether the page processes run in the engine's sandbox; call before init_web_context().
-  void set_sandbox(shell::WebSandbox sandbox) { m_sandbox = sandbox; }
+  // Takes the renderer choice for every window (which may set a variable of the engine's environment that stays
+  // until the first web view exists) and whether the page processes run in the engine's sandbox, then creates the
+  // web context: persistent website data, the local scheme, the trusted development certificate. Both choices
+  // must be made before the context exists, which is why they arrive here. Call once after GTK is initialised.
+  void start_web_engine(const shell::RendererChoice& renderer, shell::WebSandbox sandbox);
 
   const manifest::Manifest& manifest() const override { return m_manifest; }
   Window* window(std::string_view label) override;
@@ -52,10 +50,9 @@ class ShellApp final : public App {
  private:
   manifest::Manifest m_manifest;
   CommandTable m_commands;
-  WebKitWebContext* m_context = nullptr;
+  GObjectPtr<WebKitWebContext> m_context;
   shell::AccelerationPolicy m_acceleration = shell::AccelerationPolicy::EngineDefault;
   std::unique_ptr<EngineOnlyEnvironment> m_engine_environment;
-  shell::WebSandbox m_sandbox = shell::WebSandbox::On;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
   shell::OpeningLimit m_opening_limit;
   LogLimit m_log_limit;

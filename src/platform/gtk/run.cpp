@@ -105,9 +105,9 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   // window exists.
   gdk_set_program_class(DESKTOP_ENTRY_NAME);
   set_default_icon(app.manifest().default_window_icon);
-  app.set_renderer(choose_and_report_renderer());
-  app.set_sandbox(choose_and_report_sandbox(sandbox_facts.get()));
-  app.init_web_context();
+  // The renderer line comes before the sandbox line on standard error.
+  shell::RendererChoice renderer = choose_and_report_renderer();
+  app.start_web_engine(renderer, choose_and_report_sandbox(sandbox_facts.get()));
 
   std::optional<RunFailure> failure;
   struct SetupContext {

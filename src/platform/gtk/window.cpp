@@ -295,6 +295,7 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
 gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
   self->m_iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  self->m_memory->window_state_changed(event->new_window_state);
   return FALSE;
 }
 

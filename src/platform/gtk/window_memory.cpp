@@ -39,7 +39,6 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::Window
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
 }
 
@@ -87,11 +86,9 @@ gboolean WindowMemory::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
-gboolean WindowMemory::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  auto* memory = static_cast<WindowMemory*>(self);
-  memory->m_fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  memory->schedule_save();
-  return FALSE;
+void WindowMemory::window_state_changed(GdkWindowState state) {
+  m_fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  schedule_save();
 }
 
 void WindowMemory::on_zoom_changed(GObject*, GParamSpec*, gpointer self) {

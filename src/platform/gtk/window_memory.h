@@ -25,6 +25,8 @@ class WindowMemory {
   void zoom(shell::ZoomStep step);
   void reset_zoom();
   void toggle_fullscreen();
+  // Takes the window's new state from its one window-state-event handler, which the window owns.
+  void window_state_changed(GdkWindowState state);
   // Writes the current state now if it changed. Runs by itself when the window is asked to close; call it
   // before destroying the window in any other way.
   void flush();
@@ -33,7 +35,6 @@ class WindowMemory {
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
-  static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_zoom_changed(GObject* view, GParamSpec* spec, gpointer self);
   void schedule_save();
   void capture();
