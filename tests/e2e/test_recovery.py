@@ -1,0 +1,176 @@
+"""Recovery end to end: a dead page process, an unreachable studio, network changes, a certificate error, a link
+that leaves the page, and a hung page."""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import CONFIG, STUDIO_PAGE, html, wait_until, web_processes
+from window_session import LOADED_PAGE, WindowSessionTestCase
+
+PROCESS_CRASHED = "процесс страницы аварийно завершился"
+CRASH_LOOP = "Страница студии несколько раз подряд аварийно завершилась."
+CERTIFICATE = "Сертификат сервера студии не прошёл проверку: сертификат выдан неизвестным удостоверяющим центром"
+UNRESPONSIVE = "страница студии не отвечает"
+
+
+class Recovery(WindowSessionTestCase):
+    def test_a_killed_page_process_comes_back_and_a_crash_loop_waits_for_the_user(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        for count in (2, 3):
+            for pid in web_processes(program.process.pid):
+                os.kill(pid, signal.SIGKILL)
+            self.assertTrue(self.wait_loads(count, timeout=15), f"no reload after kill {count - 1}")
+        self.assertTrue(all(r["shell"] for r in self.loads()), self.loads())
+
+        # The third death within a minute: the failure screen, no reload of its own.
+        for pid in web_processes(program.process.pid):
+            os.kill(pid, signal.SIGKILL)
+        time.sleep(5)
+        self.assertEqual(len(self.loads()), 3)
+        self.press(self.window_id(), "F5")
+        self.assertTrue(self.wait_loads(4, timeout=15), "F5 did not bring the studio back")
+        err = self.stop_and_read(program)
+        self.assertIn(PROCESS_CRASHED, err)
+        self.assertIn(CRASH_LOOP, err)
+
+    def test_a_studio_that_resets_every_connection_comes_back_by_itself(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        self.studio.resetting = True
+        program = self.launch()
+        # The first try and at least one retry meet the reset. The engine makes up to two connections for the
+        # first try, so only a third reset is sure to come from a retry.
+        self.assertTrue(wait_until(lambda: self.studio.resets >= 3, timeout=20), self.studio.resets)
+        self.studio.resetting = False
+        self.assertTrue(self.wait_loads(1, timeout=30), "the studio did not come back")
+        self.assertTrue(self.loads()[0]["shell"])  # the bridge and flags are there as on any start
+        err = self.stop_and_read(program)
+        self.assertIn("Адрес: " + STUDIO_PAGE, err)
+        self.assertIn("Студия откроется сама", err)
+
+    @unittest.skipUnless([name for _, name in socket.if_nameindex()] == ["lo"] and os.geteuid() == 0,
+                         "changes the routes: only in a private network namespace, as root")
+    def test_a_network_change_retries_at_once(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        self.studio.resetting = True
+        self.launch()
+        # Tries at about 0, 2, 6 and 14 seconds (the engine makes two connections for the first); the next one
+        # would wait 16 seconds more.
+        self.assertTrue(wait_until(lambda: self.studio.resets >= 5, timeout=40), self.studio.resets)
+        self.studio.resetting = False
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        self.addCleanup(subprocess.run, ["ip", "route", "del", "default", "dev", "lo"])
+        self.assertTrue(self.wait_loads(1, timeout=5), "a network change did not retry at once")
+
+    @unittest.skipUnless([name for _, name in socket.if_nameindex()] == ["lo"] and os.geteuid() == 0,
+                         "changes the routes: only in a private network namespace, as root")
+    def test_flapping_routes_keep_to_the_backoff(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        self.studio.resetting = True
+        self.launch()
+        self.assertTrue(wait_until(lambda: self.studio.resets >= 1, timeout=20), self.studio.resets)
+        before = self.studio.connections
+        # Twenty route changes in 4.5 seconds, as a flaky link makes them.
+        for _ in range(10):
+            subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+            time.sleep(0.225)
+            subprocess.run(["ip", "route", "del", "default", "dev", "lo"], check=True)
+            time.sleep(0.225)
+        time.sleep(1.5)
+        # The backoff's own try 2 seconds after the first, and one once the routes have settled, in place of the
+        # one at 6 seconds; the engine makes up to two connections for a try. One try for each change made 26.
+        self.assertLessEqual(self.studio.connections - before, 6)
+
+    def test_a_certificate_error_is_not_bypassed_nor_retried_by_itself(self):
+        # The program trusts another certificate than the one that the studio presents.
+        folder = tempfile.mkdtemp(prefix="orvanto-other-cert-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        saved = os.path.join(folder, "studio-cert.pem")
+        shutil.copy(CONFIG["cert"], saved)
+        self.addCleanup(shutil.copy, saved, CONFIG["cert"])  # runs before the folder goes
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                        os.path.join(folder, "key.pem"), "-out", CONFIG["cert"], "-days", "2", "-subj",
+                        "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
+                       check=True, capture_output=True)
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        program = self.launch()
+        self.assertTrue(wait_until(lambda: self.studio.connections >= 1, timeout=15))
+        # With the backoff of an unreachable studio, ten seconds would hold three tries or more.
+        time.sleep(10)
+        self.assertLessEqual(self.studio.connections, 2)
+        self.assertEqual(self.loads(), [])
+        # The user can still ask again; it fails the same way.
+        before = self.studio.connections
+        self.press(self.window_id(), "F5")
+        self.assertTrue(wait_until(lambda: self.studio.connections > before, timeout=10))
+        self.assertEqual(self.loads(), [])
+        err = self.stop_and_read(program)
+        self.assertIn(CERTIFICATE, err)
+
+    def test_a_mail_link_leaves_the_studio_in_place_and_the_reload_key_brings_it_back(self):
+        # The link fills the page, so that a real click anywhere hits it; the page's own state reports after it.
+        self.studio.page("/my-studio/", html("""
+<style>a { display: block; width: 100vw; height: 100vh; }</style>
+<a id=mail href="mailto:someone@example.org">mail</a>
+<script>
+const token = Math.random();
+report({loaded: true, shell: window.__ORVANTO_SHELL__ === true, token});
+document.getElementById('mail').addEventListener('click', () => {
+  setTimeout(() => report({still: location.href, token}), 1500);
+});
+</script>"""))
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        token = self.loads()[0]["token"]
+        window = self.window_id()
+        self.display.run("xdotool", "windowactivate", "--sync", window, check=False)
+        self.display.run("xdotool", "mousemove", "--window", window, "400", "300", "click", "1")
+        stays = wait_until(lambda: [r for r in self.studio.reports if "still" in r], timeout=10)
+        self.assertEqual(stays, [{"still": STUDIO_PAGE, "token": token}], "the studio page did not stay")
+        self.assertEqual(program.opener_calls(), [])
+        # The reload key brings the studio page back, not the mail address.
+        self.press(window, "ctrl+r")
+        self.assertTrue(self.wait_loads(2, timeout=10), "Ctrl+R did not reload the studio page")
+        self.assertNotEqual(self.loads()[1]["token"], token)
+        self.assertEqual(program.opener_calls(), [])
+
+    def test_a_hung_page_is_offered_a_reload(self):
+        # The first load hangs for good; the next one is an ordinary page.
+        self.studio.page("/my-studio/", html("""
+<script>report({hanging: true}).then(() => setTimeout(() => { for (;;) {} }, 200));</script>"""))
+        program = self.launch()
+        self.studio.wait_reports(1)
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        window = self.window_id()
+        time.sleep(1)
+        self.press(window, "a")  # input that the page never answers
+        time.sleep(6)
+        self.press(window, "F5")
+        self.assertTrue(self.wait_loads(1, timeout=20), "the hung page was not reloaded")
+        err = self.stop_and_read(program)
+        self.assertIn(UNRESPONSIVE, err)
+
+    def test_a_hung_page_does_not_keep_the_window_from_closing(self):
+        self.studio.page("/my-studio/", html("""
+<script>report({hanging: true}).then(() => setTimeout(() => { for (;;) {} }, 200));</script>"""))
+        program = self.launch()
+        self.studio.wait_reports(1)
+        window = self.window_id()
+        time.sleep(1)
+        self.press(window, "a")
+        time.sleep(6)
+        self.press(window, "ctrl+q")  # closes the window as its close button does
+        status, _, err = program.wait(15)
+        self.assertEqual(status, 0)
+        self.assertIn(UNRESPONSIVE, err)
+
+
+if __name__ == "__main__":
+    unittest.main()
