@@ -5,8 +5,9 @@
 //
 // Both answers are checked against an independent cut of the URL made the way the URL standard reads it (the
 // host percent-decoded and put through UTS #46 by ICU, the path with its dot segments resolved):
-//  - `decide_navigation` allows an http or https URL only when that host is the studio host, and denies only a
-//    text that has no scheme or holds a NUL byte;
+//  - `decide_navigation` allows an http or https URL only when that host is the studio host, and denies a text
+//    that has no scheme or holds a NUL byte, and every other scheme but those the window shows in place (its
+//    own local scheme, about:, data: and blob:);
 //  - the studio URL pattern matches only an https URL of the studio host whose path is exactly "/my-studio/".
 // Any pattern that parses matches its own URL.
 
@@ -26,6 +27,7 @@
 #include "manifest/url_pattern.h"
 #include "orvanto/config.h"
 #include "property.h"
+#include "shell/bridge.h"
 #include "shell/navigation.h"
 
 namespace orvanto::fuzz {
@@ -238,7 +240,11 @@ void check_url(std::string_view url) {
   if (verdict == NavigationVerdict::Allow && cut.web && (!cut.valid || cut.host != studio_host)) {
     property_failed("allowed a web URL of host \"" + printable(cut.host) + "\": " + printable(url));
   }
-  if ((verdict == NavigationVerdict::Deny) != !has_scheme(url)) {
+  // Denied: a text without a scheme, and a scheme that the window can neither show in place nor hand on.
+  bool shown_in_place =
+      cut.scheme == shell::LOCAL_SCHEME || cut.scheme == "about" || cut.scheme == "data" || cut.scheme == "blob";
+  bool expect_deny = !has_scheme(url) || (!cut.web && !shown_in_place);
+  if ((verdict == NavigationVerdict::Deny) != expect_deny) {
     property_failed(std::string(verdict == NavigationVerdict::Deny ? "denied" : "did not deny") + " " + printable(url));
   }
 
