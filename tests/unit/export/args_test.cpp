@@ -235,6 +235,9 @@ TEST(PieceArgs, RefusesDeepNestingWithoutRecursingIntoIt) {
 
 TEST(PieceArgs, BinaryBytesTakeThePlaceOfTheTextsBytes) {
   const std::vector<std::uint8_t> sent = {0, 7, 255};
+  // The JSON reader's text for a malformed structure; its wording differs between the reader's versions.
+  const std::string malformed = "invalid args `id` for command `write_report_piece`: " +
+                                std::string(simdjson::error_message(simdjson::TAPE_ERROR));
   struct Case {
     std::string_view why;
     std::string_view json;
@@ -243,9 +246,7 @@ TEST(PieceArgs, BinaryBytesTakeThePlaceOfTheTextsBytes) {
   const Case cases[] = {
       {"no `bytes` in the text", R"({"id":"a","file":"f","first":true})", "ok"},
       {"a `bytes` of any type in the text does not count", R"({"id":"a","file":"f","bytes":[300],"first":true})", "ok"},
-      {"but it must be JSON", R"({"id":"a","file":"f","bytes":[1 2],"first":true})",
-       "invalid args `id` for command `write_report_piece`: The JSON document has an improper structure: missing or "
-       "superfluous commas, braces, missing keys, etc."},
+      {"but it must be JSON", R"({"id":"a","file":"f","bytes":[1 2],"first":true})", malformed},
       {"the other keys are read as ever", R"({"file":"f","first":true})",
        "invalid args `id` for command `write_report_piece`: command write_report_piece missing required key id"},
       {"in reading order", R"({"id":"a","file":"f","first":1})",
