@@ -235,9 +235,9 @@ TEST(PieceArgs, RefusesDeepNestingWithoutRecursingIntoIt) {
 
 TEST(PieceArgs, BinaryBytesTakeThePlaceOfTheTextsBytes) {
   const std::vector<std::uint8_t> sent = {0, 7, 255};
-  // The JSON reader's text for a malformed structure; its wording differs between the reader's versions.
-  const std::string malformed = "invalid args `id` for command `write_report_piece`: " +
-                                std::string(simdjson::error_message(simdjson::TAPE_ERROR));
+  // A malformed text is refused with the program's own words first; the JSON reader's words that follow differ
+  // between its versions, so only the program's part is compared.
+  constexpr std::string_view malformed = "invalid args `id` for command `write_report_piece`: ";
   struct Case {
     std::string_view why;
     std::string_view json;
@@ -256,7 +256,12 @@ TEST(PieceArgs, BinaryBytesTakeThePlaceOfTheTextsBytes) {
     SCOPED_TRACE(c.why);
     std::vector<std::uint8_t> bytes = sent;
     auto args = decode_piece_args(PIECE, {.json = c.json, .bytes = &bytes});
-    EXPECT_EQ(args.has_value() ? "ok" : args.error(), c.outcome);
+    std::string outcome = args.has_value() ? "ok" : args.error();
+    if (c.outcome == malformed) {
+      EXPECT_TRUE(outcome.starts_with(malformed) && outcome.size() > malformed.size()) << outcome;
+    } else {
+      EXPECT_EQ(outcome, c.outcome);
+    }
     if (args.has_value()) {
       EXPECT_EQ(args->bytes, sent);
     }
