@@ -174,7 +174,8 @@ addEventListener('load', async () => {{
         time.sleep(1)
         self.assertEqual(len(self.listing()), 5, self.listing())
         self.assertTrue(all(name.startswith("flood") for name in self.listing()), self.listing())
-        self.assertIn(f"1|{OTHER}/files/other.bin", self.program.opener_calls())
+        self.assertTrue(wait_until(lambda: f"1|{OTHER}/files/other.bin" in self.program.opener_calls()),
+                        self.program.opener_calls())
 
 
 class UserClicks(PointerTestCase):
