@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/result.h"
+#include "base/utf8.h"
 #include "os/system.h"
 
 namespace orvanto::os {
@@ -31,30 +32,6 @@ constexpr std::size_t MAX_TOKEN_BYTES = 1024;
 
 // How long the listener pauses after a failure that may pass (no file descriptors left, no memory).
 constexpr int RETRY_PAUSE_MS = 100;
-
-bool is_continuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
-  return byte >= low && byte <= high;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when there is none. Overlong forms,
-// surrogates and code points above U+10FFFF are not well-formed.
-std::size_t valid_sequence_length(std::string_view text) {
-  auto at = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
-  unsigned char lead = at(0);
-  if (lead >= 0x01 && lead <= 0x7F) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return is_continuation(at(1)) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;   // below: overlong
-    unsigned char high = lead == 0xED ? 0x9F : 0xBF;  // above: surrogates
-    return is_continuation(at(1), low, high) && is_continuation(at(2)) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    unsigned char low = lead == 0xF0 ? 0x90 : 0x80;   // below: overlong
-    unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;  // above: beyond U+10FFFF
-    return is_continuation(at(1), low, high) && is_continuation(at(2)) && is_continuation(at(3)) ? 4 : 0;
-  }
-  return 0;
-}
 
 std::vector<std::string> split_at_nul(std::string_view text) {
   std::vector<std::string> parts;
@@ -169,14 +146,15 @@ std::string make_valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    std::size_t length = valid_sequence_length(text);
-    if (length == 0) {
+    auto character = decode_utf8_character(text);
+    // NUL is well-formed, but it separates the message's fields.
+    if (!character || character->code_point == 0) {
       out += REPLACEMENT_CHARACTER;
-      length = 1;
-    } else {
-      out += text.substr(0, length);
+      text.remove_prefix(1);
+      continue;
     }
-    text.remove_prefix(length);
+    out += text.substr(0, character->length);
+    text.remove_prefix(character->length);
   }
   return out;
 }
