@@ -1,8 +1,6 @@
 #include "shell/download_name.h"
 #include "base/ascii.h"
-
-#include <cstdint>
-#include <optional>
+#include "base/utf8.h"
 
 namespace orvanto::shell {
 
@@ -10,38 +8,6 @@ namespace {
 
 // An extension longer than this is no extension worth keeping when a long name is cut.
 constexpr std::size_t MAX_KEPT_EXTENSION_BYTES = 16;
-
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;  // bytes taken from the text
-};
-
-// The UTF-8 sequence at the start of `text`, or none when it is not valid (overlong forms, surrogates and values
-// above U+10FFFF included).
-std::optional<Decoded> decode_one(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return Decoded{lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return Decoded{value, length};
-}
 
 bool is_replaced(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;  // C0, DEL, C1
@@ -59,15 +25,6 @@ std::string_view trim_end(std::string_view text) {
   while (!text.empty() && is_trimmed(text.back()))
     text.remove_suffix(1);
   return text;
-}
-
-// The longest start of `text` of at most `bytes` bytes that ends at a character boundary (`text` is valid UTF-8).
-std::string_view cut_at_boundary(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80)
-    --end;
-  return text.substr(0, end);
 }
 
 // Where the extension of `name` begins ("report.pdf" -> ".pdf", "archive.tar.gz" -> ".tar.gz"), or its size when
@@ -89,7 +46,7 @@ std::string sanitize_download_name(std::string_view suggested) {
   std::string clean;
   clean.reserve(suggested.size());
   while (!suggested.empty()) {
-    auto decoded = decode_one(suggested);
+    auto decoded = decode_utf8_character(suggested);
     if (!decoded) {
       clean += '_';
       suggested.remove_prefix(1);
@@ -114,7 +71,7 @@ std::string sanitize_download_name(std::string_view suggested) {
     std::size_t at = extension_start(name);
     std::string_view extension = name.substr(at);
     if (extension.size() > MAX_KEPT_EXTENSION_BYTES) extension = {};
-    std::string_view stem = cut_at_boundary(name, MAX_DOWNLOAD_NAME_BYTES - extension.size());
+    std::string_view stem = cut_utf8(name, MAX_DOWNLOAD_NAME_BYTES - extension.size());
     result = std::string(trim_end(stem)) + std::string(extension);
   }
   if (result.empty() || result.front() == '.') result = std::string(FALLBACK_DOWNLOAD_NAME) + result;
