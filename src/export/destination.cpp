@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "export/texts.h"
 #include "os/system.h"
 
@@ -98,13 +99,10 @@ std::string export_folder_name(std::string_view id, std::string_view title) {
   size_t budget = MAX_FOLDER_NAME_BYTES - NAME_SEPARATOR.size() - std::min(id.size(), MAX_ID_LENGTH);
   std::string_view kept = clean;
   if (kept.size() > budget) {
-    // Back to the start of the character that the budget cuts through; the sanitised title is valid UTF-8.
-    size_t cut = budget;
-    while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80)
-      --cut;
-    // What is left starts with the title's first character (at most four bytes, far below the budget), which is
-    // neither a space nor a full stop, so it never trims away to nothing.
-    kept = trim_spaces_and_stops(kept.substr(0, cut));
+    // Cut before the character that the budget cuts through; the sanitised title is valid UTF-8. What is left
+    // starts with the title's first character (at most four bytes, far below the budget), which is neither a space
+    // nor a full stop, so it never trims away to nothing.
+    kept = trim_spaces_and_stops(cut_utf8(kept, budget));
   }
   std::string name(kept);
   name.append(NAME_SEPARATOR);
