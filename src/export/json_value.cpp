@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/json_text.h"
+#include "base/utf8.h"
 
 namespace orvanto::reports {
 
@@ -17,12 +18,7 @@ constexpr size_t MAX_QUOTED_BYTES = 64;
 
 std::string quoted(std::string_view text) {
   bool shortened = text.size() > MAX_QUOTED_BYTES;
-  if (shortened) {
-    size_t end = MAX_QUOTED_BYTES;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
-      --end;  // do not cut a UTF-8 sequence
-    text = text.substr(0, end);
-  }
+  if (shortened) text = cut_utf8(text, MAX_QUOTED_BYTES);
   std::string literal = json_string_literal(text);
   if (shortened) literal.insert(literal.size() - 1, "...");
   return literal;
