@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/json_text.h"
+#include "input_mode.h"
 #include "property.h"
 #include "shell/bridge_wire.h"
 
@@ -70,12 +71,6 @@ void check_written_request(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace orvanto::fuzz;
-  if (size == 0) return 0;
-  if ((data[0] & 1) == 0) {
-    check_any_text(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-  } else {
-    FuzzedDataProvider input(data + 1, size - 1);
-    check_written_request(input);
-  }
+  check_text_or_structured(data, size, check_any_text, check_written_request);
   return 0;
 }

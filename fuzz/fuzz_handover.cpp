@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input_mode.h"
 #include "os/single_instance.h"
 #include "property.h"
 
@@ -105,12 +106,6 @@ void check_round_trip(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace orvanto::fuzz;
-  if (size == 0) return 0;
-  if ((data[0] & 1) == 0) {
-    check_decode_keeps_everything(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-  } else {
-    FuzzedDataProvider input(data + 1, size - 1);
-    check_round_trip(input);
-  }
+  check_text_or_structured(data, size, check_decode_keeps_everything, check_round_trip);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input_mode.h"
 #include "manifest/manifest.h"
 #include "manifest/url.h"
 #include "manifest/url_pattern.h"
@@ -328,12 +329,6 @@ std::string structured_url(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace orvanto::fuzz;
-  if (size == 0) return 0;
-  if ((data[0] & 1) == 0) {
-    check_url(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-  } else {
-    FuzzedDataProvider input(data + 1, size - 1);
-    check_url(structured_url(input));
-  }
+  check_text_or_structured(data, size, check_url, [](FuzzedDataProvider& input) { check_url(structured_url(input)); });
   return 0;
 }
