@@ -464,9 +464,9 @@ def open_descriptors(pid):
     return targets
 
 
-def child_processes(pid):
-    """The direct children of a process, zombies included, as a list of (pid, command name, state)."""
-    children = []
+def process_table():
+    """Every process in /proc as a list of (pid, command name, state, parent pid), zombies included."""
+    table = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
@@ -478,24 +478,20 @@ def child_processes(pid):
         # The command name is in parentheses and may itself hold spaces or parentheses.
         command = text[text.index("(") + 1:text.rindex(")")]
         state, parent = text[text.rindex(")") + 2:].split()[:2]
-        if int(parent) == pid:
-            children.append((int(name), command, state))
-    return sorted(children)
+        table.append((int(name), command, state, int(parent)))
+    return table
+
+
+def child_processes(pid):
+    """The direct children of a process, zombies included, as a list of (pid, command name, state)."""
+    return sorted((child, command, state) for child, command, state, parent in process_table() if parent == pid)
 
 
 def descendants(pid):
     """Every process below `pid`, however deep, as a list of (pid, command name, parent pid)."""
-    parents, names = {}, {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat", encoding="utf-8", errors="replace") as stat:
-                text = stat.read()
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        names[int(name)] = text[text.index("(") + 1:text.rindex(")")]
-        parents[int(name)] = int(text[text.rindex(")") + 2:].split()[1])
+    table = process_table()
+    parents = {child: parent for child, _, _, parent in table}
+    names = {child: command for child, command, _, _ in table}
     found = []
     for child, parent in parents.items():
         ancestor = parent
