@@ -60,6 +60,15 @@ class PointerTestCase(StudioTestCase):
         self.display.run("xdotool", "mousemove", "--window", window, str(x), str(y + offset))
         self.display.run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
 
+    def click_until_seen(self, link, tries=3):
+        """Clicks the link until its page reports the press: on a loaded machine a click that comes while the
+        engine is still taking the window's first input can be lost, which says nothing about the program."""
+        for _ in range(tries):
+            self.click(link)
+            if wait_until(lambda: any(r.get("pressed") == link for r in self.studio.reports), timeout=5):
+                return
+        self.fail(f"the page never saw a click on {link}: {self.studio.reports}")
+
     def wait_ready(self):
         self.assertTrue(wait_until(lambda: any(r.get("ready") for r in self.studio.reports)), self.studio.reports)
         # The window is mapped and drawn by then; give the engine a moment to take input.
@@ -152,7 +161,8 @@ class Downloads(PointerTestCase):
         for i in range(8):
             self.serve_report(path=f"/files/flood{i}.pdf", name=f"flood{i}.pdf")
         self.studio.page("/my-studio/", html(LINKS_JS + f"""
-<a id=other href="{OTHER}/files/other.bin" download="other.bin">other</a>
+<a id=other href="{OTHER}/files/other.bin" download="other.bin"
+   onpointerdown="report({{pressed: 'other'}})">other</a>
 <script>
 addEventListener('load', async () => {{
   await window.ready;
@@ -167,7 +177,7 @@ addEventListener('load', async () => {{
 </script>"""))
         self.program = self.launch()
         self.wait_ready()
-        self.click("other")
+        self.click_until_seen("other")
         self.assertTrue(wait_until(lambda: self.program.said().count("too many downloads") >= 3),
                         self.program.said())
         self.assertTrue(wait_until(lambda: len(self.listing()) >= 5))
