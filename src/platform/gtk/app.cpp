@@ -16,16 +16,24 @@
 
 namespace orvanto::platform::gtk {
 
-ShellApp::ShellApp(manifest::Manifest manifest, CommandTable commands)
-    : m_manifest(std::move(manifest)), m_commands(std::move(commands)) {}
+std::unique_ptr<ShellApp> ShellApp::create(manifest::Manifest manifest, CommandTable commands,
+                                           const shell::RendererChoice& renderer, shell::WebSandbox sandbox) {
+  std::unique_ptr<ShellApp> app(new ShellApp(std::move(manifest), std::move(commands), renderer));
+  app->start_web_engine(sandbox);
+  return app;
+}
+
+ShellApp::ShellApp(manifest::Manifest manifest, CommandTable commands, const shell::RendererChoice& renderer)
+    : m_manifest(std::move(manifest)),
+      m_commands(std::move(commands)),
+      m_acceleration(renderer.policy),
+      m_engine_environment(renderer) {}
 
 ShellApp::~ShellApp() {
   m_windows.clear();  // before the context that their web views use
 }
 
-void ShellApp::start_web_engine(const shell::RendererChoice& renderer, shell::WebSandbox sandbox) {
-  m_acceleration = renderer.policy;
-  m_engine_environment = std::make_unique<EngineOnlyEnvironment>(renderer);
+void ShellApp::start_web_engine(shell::WebSandbox sandbox) {
   // Website data (local storage, cookies) lives in the user's XDG folders, so it survives a restart.
   g_autoptr(WebKitWebsiteDataManager) data = new_website_data_manager();
   m_context.reset(webkit_web_context_new_with_website_data_manager(data));
@@ -35,7 +43,7 @@ void ShellApp::start_web_engine(const shell::RendererChoice& renderer, shell::We
   webkit_web_context_set_sandbox_enabled(m_context.get(), sandbox == shell::WebSandbox::On);
   route_downloads(m_context.get(), [this](WebKitWebView* view) -> WindowDownloads* {
     for (const auto& [label, window] : m_windows) {
-      if (window->web_view() == view) return window->downloads();
+      if (window->web_view() == view) return &window->downloads();
     }
     return nullptr;
   });
@@ -60,34 +68,22 @@ Window* ShellApp::window(std::string_view label) {
 Result<Window*> ShellApp::build_window(WindowBuilder builder) {
   std::string label = builder.definition.label;
   if (m_windows.contains(label)) return fail("a window with the label `" + label + "` already exists");
-  auto dispatch = [this](const BridgeCall& call, std::string_view request) {
-    return shell::answer_bridge_request(*this, m_commands, call, request);
-  };
-  auto on_destroyed = [this, label] {
-    auto node = m_windows.extract(label);
-    // The toplevel is already gone; the window object is freed once GTK has finished this emission.
-    if (!node.empty()) {
-      auto* released = node.mapped().release();
-      g_idle_add_full(
-          G_PRIORITY_DEFAULT,
-          [](gpointer p) -> gboolean {
-            delete static_cast<ShellWindow*>(p);
-            return G_SOURCE_REMOVE;
-          },
-          released, nullptr);
-    }
-    if (m_windows.empty()) gtk_main_quit();
-  };
-  auto window = std::make_unique<ShellWindow>(m_context.get(), m_acceleration, std::move(builder), std::move(dispatch),
-                                              on_destroyed, [this] { return take_activation_token(); });
+  auto window = std::make_unique<ShellWindow>(*this, std::move(builder));
   // The engine has read its renderer variables by now; the programs started from here on must not see them.
-  if (m_engine_environment) m_engine_environment->end();
-  window->set_downloads(std::make_unique<WindowDownloads>(
-      window->web_view(), std::string(config::STUDIO_HOST),
-      [this](std::string_view folder) { return open_external(ExternalTarget::Folder, folder, Gesture::User); }));
+  m_engine_environment.end();
   Window* result = window.get();
-  m_windows.emplace(label, std::move(window));
+  m_windows.emplace(std::move(label), std::move(window));
   return result;
+}
+
+std::optional<std::string> ShellApp::answer_bridge_request(const BridgeCall& call, std::string_view request) {
+  return shell::answer_bridge_request(*this, m_commands, call, request);
+}
+
+void ShellApp::window_closed(const ShellWindow* window) {
+  auto it = m_windows.find(window->label());
+  if (it != m_windows.end() && it->second.get() == window) m_windows.erase(it);
+  if (m_windows.empty()) gtk_main_quit();
 }
 
 Result<std::filesystem::path> ShellApp::desktop_dir() const {
@@ -109,7 +105,7 @@ Status ShellApp::open_external(ExternalTarget kind, std::string_view target, Ges
   return os::spawn_watched(std::filesystem::path(config::OPENER), target);
 }
 
-void ShellApp::post_to_main_thread(std::function<void()> task) {
+void post_to_main_thread(std::function<void()> task) {
   auto* closure = new std::function<void()>(std::move(task));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,

@@ -47,32 +47,18 @@ void refuse(WebKitDownload* download, std::string_view reason, LogLimit& log_lim
 }  // namespace
 
 WindowDownloads::WindowDownloads(WebKitWebView* view, std::string studio_host, ShowFolder show_folder)
-    : m_view(view), m_show_folder(std::move(show_folder)), m_gate(std::move(studio_host)) {
-  g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
-}
+    : m_view(hold(view)), m_show_folder(std::move(show_folder)), m_gate(std::move(studio_host)) {}
 
 WindowDownloads::~WindowDownloads() {
   if (m_hide_source != 0) g_source_remove(m_hide_source);
-  if (m_view != nullptr) {
-    g_signal_handlers_disconnect_by_data(m_view, this);
-    if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
-  }
+  if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
   // Downloads still running when the window goes end with it, and leave nothing behind.
   auto pending = std::exchange(m_pending, {});
   for (auto& [download, state] : pending) {
     g_signal_handlers_disconnect_by_data(download, this);
     webkit_download_cancel(download);
     if (!state.staging.empty()) os::discard_download_staging(state.staging);
-    g_object_unref(download);
   }
-}
-
-void WindowDownloads::on_view_destroyed(GtkWidget*, gpointer self) {
-  auto* downloads = static_cast<WindowDownloads*>(self);
-  if (downloads->m_hide_source != 0) g_source_remove(downloads->m_hide_source);
-  downloads->m_hide_source = 0;
-  downloads->m_view = nullptr;  // the bar goes with the window too
-  downloads->m_bar = nullptr;
 }
 
 void WindowDownloads::navigation_requested(std::string_view url, Gesture gesture) {
@@ -80,13 +66,14 @@ void WindowDownloads::navigation_requested(std::string_view url, Gesture gesture
 }
 
 void WindowDownloads::started(WebKitDownload* download) {
-  const char* page = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
+  const char* page = webkit_web_view_get_uri(m_view.get());
   auto verdict = m_gate.admit(page != nullptr ? page : "", request_uri(download), shell::DownloadGate::Clock::now());
   if (verdict != shell::DownloadVerdict::Save) {
     refuse(download, refusal_reason(verdict), m_log_limit);
     return;
   }
-  m_pending.emplace(WEBKIT_DOWNLOAD(g_object_ref(download)), Pending{});
+  m_pending.emplace(download,
+                    Pending{.download = hold(download), .name = {}, .folder = {}, .staging = {}, .failure = {}});
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
@@ -166,9 +153,7 @@ void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
 
 void WindowDownloads::forget(WebKitDownload* download) {
   auto node = m_pending.extract(download);
-  if (node.empty()) return;
-  g_signal_handlers_disconnect_by_data(download, this);
-  g_object_unref(download);
+  if (!node.empty()) g_signal_handlers_disconnect_by_data(download, this);
 }
 
 void WindowDownloads::show_saved(const std::filesystem::path& file) {
@@ -184,9 +169,8 @@ void WindowDownloads::show_failure(const std::string& name, const std::string& r
 
 // The bar is made when it is first needed, above the web view in the box that holds it.
 void WindowDownloads::show_bar(GtkMessageType type, const std::string& text, bool with_folder_button) {
-  if (m_view == nullptr) return;
   if (m_bar == nullptr) {
-    GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(m_view));
+    GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(m_view.get()));
     if (box == nullptr || !GTK_IS_BOX(box)) return;
     m_bar = GTK_INFO_BAR(gtk_info_bar_new());
     gtk_info_bar_set_show_close_button(m_bar, TRUE);

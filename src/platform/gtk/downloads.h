@@ -12,6 +12,7 @@
 #include "base/log_limit.h"
 #include "base/result.h"
 #include "platform/app.h"
+#include "platform/gtk/gobject_ptr.h"
 #include "shell/downloads.h"
 
 namespace orvanto::platform::gtk {
@@ -19,7 +20,7 @@ namespace orvanto::platform::gtk {
 // Saves the studio page's downloads of one window into the user's Downloads folder and refuses every other one.
 // A download is written into a private staging folder beside its final place and moved to a free name only once
 // it is complete, so a failed or cancelled download leaves nothing. A bar above the web view says what was saved
-// (with a button that shows the folder) or that saving failed.
+// (with a button that shows the folder) or that saving failed. The window ends its downloads before its widgets go.
 class WindowDownloads {
  public:
   // Shows a folder in the file manager, at the user's request.
@@ -38,17 +39,17 @@ class WindowDownloads {
 
  private:
   struct Pending {
-    std::string name;               // the sanitised name that the file is to get
-    std::filesystem::path folder;   // the Downloads folder
-    std::filesystem::path staging;  // the private folder that the engine writes into, once decided
-    std::string failure;            // why it failed, once it did
+    GObjectPtr<WebKitDownload> download;  // held until it is forgotten
+    std::string name;                     // the sanitised name that the file is to get
+    std::filesystem::path folder;         // the Downloads folder
+    std::filesystem::path staging;        // the private folder that the engine writes into, once decided
+    std::string failure;                  // why it failed, once it did
   };
 
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_failed(WebKitDownload* download, GError* error, gpointer self);
   static void on_finished(WebKitDownload* download, gpointer self);
   static void on_bar_response(GtkInfoBar* bar, int response, gpointer self);
-  static void on_view_destroyed(GtkWidget* view, gpointer self);
 
   void forget(WebKitDownload* download);
   void show_saved(const std::filesystem::path& file);
@@ -56,11 +57,11 @@ class WindowDownloads {
   void show_bar(GtkMessageType type, const std::string& text, bool with_folder_button);
   void hide_bar();
 
-  WebKitWebView* m_view;
+  GObjectPtr<WebKitWebView> m_view;
   ShowFolder m_show_folder;
   shell::DownloadGate m_gate;
-  std::map<WebKitDownload*, Pending> m_pending;  // each holds a reference to its download
-  GtkInfoBar* m_bar = nullptr;
+  std::map<WebKitDownload*, Pending> m_pending;
+  GtkInfoBar* m_bar = nullptr;  // above the web view, once it is needed
   GtkLabel* m_bar_text = nullptr;
   GtkWidget* m_folder_button = nullptr;
   std::filesystem::path m_saved_folder;  // what the bar's button shows

@@ -38,7 +38,7 @@ std::string css_colour(fl::Rgb colour) {
 }
 
 // A layout in the widget's own font family (the page's `system-ui`) at `size` CSS pixels.
-PangoLayout* text_layout(GtkWidget* widget, std::string_view text, double size, PangoWeight weight) {
+GObjectPtr<PangoLayout> text_layout(GtkWidget* widget, std::string_view text, double size, PangoWeight weight) {
   PangoLayout* layout = gtk_widget_create_pango_layout(widget, std::string(text).c_str());
   PangoFontDescription* font =
       pango_font_description_copy(pango_context_get_font_description(gtk_widget_get_pango_context(widget)));
@@ -46,7 +46,7 @@ PangoLayout* text_layout(GtkWidget* widget, std::string_view text, double size, 
   pango_font_description_set_weight(font, weight);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
-  return layout;
+  return GObjectPtr<PangoLayout>(layout);
 }
 
 int layout_height(PangoLayout* layout) {
@@ -63,19 +63,20 @@ int layout_width(PangoLayout* layout) {
 
 }  // namespace
 
-FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(content) {
+FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(hold(content)) {
   // Registered before the web view exists: the engine gives a script world its `webkit` object when the world is
   // made for the page, so a handler added later is missing in the first documents.
   g_signal_connect(content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(on_painted), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
-  m_script = webkit_user_script_new_for_world(PAINT_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, m_script);
+  m_script.reset(webkit_user_script_new_for_world(PAINT_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr,
+                                                  nullptr));
+  webkit_user_content_manager_add_script(content, m_script.get());
 }
 
 void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
-  m_window = window;
-  m_view = view;
+  m_window = hold(window);
+  m_view = hold(view);
   // The look is drawn in the view's own area, under a page that is transparent until it paints its first frame:
   // nothing stacks above the view, and the studio's first frame covers the look by itself.
   const GdkRGBA transparent{0, 0, 0, 0};
@@ -84,21 +85,16 @@ void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
   g_signal_connect(view, "draw", G_CALLBACK(on_draw), this);
 
   // The boot page's background behind everything, also where GTK has not drawn yet.
-  m_window_style = gtk_css_provider_new();
+  m_window_style.reset(gtk_css_provider_new());
   const std::string css = "window { background-color: " + css_colour(fl::BACKGROUND) + "; }";
-  gtk_css_provider_load_from_data(m_window_style, css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(m_window_style),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_css_provider_load_from_data(m_window_style.get(), css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(m_window_style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), this);
-  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
 
   gboolean animations = TRUE;
   g_object_get(gtk_widget_get_settings(GTK_WIDGET(view)), "gtk-enable-animations", &animations, nullptr);
   if (animations) m_tick = gtk_widget_add_tick_callback(GTK_WIDGET(view), on_tick, this, nullptr);
-
-  // Connected before the loads start and before the page keeper's handlers, which may stop the emission.
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
 }
 
 void FirstLook::on_window_realize(GtkWidget* window, gpointer) {
@@ -115,6 +111,7 @@ FirstLook::~FirstLook() {
 }
 
 void FirstLook::handle(fl::PageEvent event) {
+  if (m_ended) return;
   switch (m_end.on(event)) {
     case fl::FirstLookStep::Keep:
       break;
@@ -141,45 +138,35 @@ void FirstLook::end() {
   m_ended = true;
   if (m_fallback != 0) g_source_remove(m_fallback);
   m_fallback = 0;
-  g_signal_handlers_disconnect_by_data(m_content, this);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(m_content, HANDLER, WORLD);
-  webkit_user_content_manager_remove_script(m_content, m_script);
-  webkit_user_script_unref(m_script);
-  m_script = nullptr;
-  if (m_view != nullptr) {
-    g_signal_handlers_disconnect_by_data(m_view, this);
-    if (m_tick != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(m_view), m_tick);
+  g_signal_handlers_disconnect_by_data(m_content.get(), this);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(m_content.get(), HANDLER, WORLD);
+  webkit_user_content_manager_remove_script(m_content.get(), m_script.get());
+  m_script.reset();
+  if (m_view) {
+    g_signal_handlers_disconnect_by_data(m_view.get(), this);
+    if (m_tick != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(m_view.get()), m_tick);
     // The page's own background again: the view draws exactly as it would without the look.
-    webkit_web_view_set_background_color(m_view, &m_view_background);
+    webkit_web_view_set_background_color(m_view.get(), &m_view_background);
   }
-  if (m_window != nullptr) {
-    g_signal_handlers_disconnect_by_data(m_window, this);
-    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+  if (m_window) {
+    g_signal_handlers_disconnect_by_data(m_window.get(), this);
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()))) {
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
       gdk_window_set_background_pattern(gdk_window, nullptr);  // as GTK leaves it
       G_GNUC_END_IGNORE_DEPRECATIONS
     }
-    gtk_style_context_remove_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window)),
-                                      GTK_STYLE_PROVIDER(m_window_style));
+    gtk_style_context_remove_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window.get())),
+                                      GTK_STYLE_PROVIDER(m_window_style.get()));
   }
-  if (m_window_style != nullptr) g_object_unref(m_window_style);
-  m_window_style = nullptr;
-  for (PangoLayout** layout : {&m_logo, &m_title, &m_status}) {
-    if (*layout != nullptr) g_object_unref(*layout);
-    *layout = nullptr;
-  }
-}
-
-void FirstLook::on_window_destroy(GtkWidget*, gpointer data) {
-  // The window went while the look was up, and took the view with it.
-  auto* self = static_cast<FirstLook*>(data);
-  self->m_view = nullptr;
-  self->m_window = nullptr;
+  m_window_style.reset();
+  m_logo.reset();
+  m_title.reset();
+  m_status.reset();
 }
 
 void FirstLook::make_layouts() {
-  if (m_logo != nullptr) return;
-  GtkWidget* widget = GTK_WIDGET(m_view);
+  if (m_logo) return;
+  GtkWidget* widget = GTK_WIDGET(m_view.get());
   m_logo = text_layout(widget, fl::LOGO, fl::LOGO_SIZE, PANGO_WEIGHT_NORMAL);
   m_title = text_layout(widget, fl::TITLE, fl::TITLE_SIZE, PANGO_WEIGHT_BOLD);  // a heading, bold as the page's
   m_status = text_layout(widget, shell::texts::OPENING_OFFICE, fl::STATUS_SIZE, PANGO_WEIGHT_NORMAL);
@@ -200,26 +187,26 @@ gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
 
   // The column in the middle, as the page's grid places it: logo, title with its margins, status line.
   self->make_layouts();
-  const int logo_height = layout_height(self->m_logo);
-  const int title_height = layout_height(self->m_title);
+  const int logo_height = layout_height(self->m_logo.get());
+  const int title_height = layout_height(self->m_title.get());
   const int column = logo_height + static_cast<int>(fl::TITLE_MARGIN_TOP) + title_height +
-                     static_cast<int>(fl::TITLE_MARGIN_BOTTOM) + layout_height(self->m_status);
+                     static_cast<int>(fl::TITLE_MARGIN_BOTTOM) + layout_height(self->m_status.get());
   int top = (height - column) / 2;
   auto line = [&](PangoLayout* layout, fl::Rgb colour, double lift) {
     set_source(cr, colour);
     cairo_move_to(cr, (width - layout_width(layout)) / 2.0, top - lift);
     pango_cairo_show_layout(cr, layout);
   };
-  const int logo_width = layout_width(self->m_logo);
+  const int logo_width = layout_width(self->m_logo.get());
   self->m_logo_area = {.x = (width - logo_width) / 2 - 2,
                        .y = top - static_cast<int>(fl::LOGO_BOB) - 2,
                        .width = logo_width + 4,
                        .height = logo_height + static_cast<int>(fl::LOGO_BOB) + 4};
-  line(self->m_logo, fl::INK, self->m_lift);
+  line(self->m_logo.get(), fl::INK, self->m_lift);
   top += logo_height + static_cast<int>(fl::TITLE_MARGIN_TOP);
-  line(self->m_title, fl::INK, 0);
+  line(self->m_title.get(), fl::INK, 0);
   top += title_height + static_cast<int>(fl::TITLE_MARGIN_BOTTOM);
-  line(self->m_status, fl::MUTED, 0);
+  line(self->m_status.get(), fl::MUTED, 0);
   return FALSE;  // the view draws its page over the look
 }
 
@@ -237,14 +224,13 @@ gboolean FirstLook::on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data
   return G_SOURCE_CONTINUE;
 }
 
-void FirstLook::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<FirstLook*>(self)->handle(fl::PageEvent::LoadStarted);
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<FirstLook*>(self)->handle(fl::PageEvent::LoadFinished);
+void FirstLook::load_changed(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_STARTED) handle(fl::PageEvent::LoadStarted);
+  if (event == WEBKIT_LOAD_FINISHED) handle(fl::PageEvent::LoadFinished);
 }
 
-gboolean FirstLook::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer self) {
-  static_cast<FirstLook*>(self)->handle(fl::PageEvent::LoadFailed);
-  return FALSE;  // the page keeper answers the failure
+void FirstLook::load_failed() {
+  handle(fl::PageEvent::LoadFailed);
 }
 
 void FirstLook::on_painted(WebKitUserContentManager*, gpointer, gpointer self) {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/gobject_ptr.h"
 #include "shell/first_look.h"
 
 namespace orvanto::platform::gtk {
@@ -15,40 +16,38 @@ class FirstLook {
  public:
   // Adds the page script that reports the first paint; make it before the web view that uses `content`.
   explicit FirstLook(WebKitUserContentManager* content);
-  // Ends the look if it is still up; the content manager must still be alive.
+  // Ends the look if it is still up. The window ends its first look before its widgets go.
   ~FirstLook();
   FirstLook(const FirstLook&) = delete;
   FirstLook& operator=(const FirstLook&) = delete;
 
-  // Shows the look in `view`'s area until the page has painted. Call it before the first load starts and before
-  // anything else watches the view's loads.
+  // Shows the look in `view`'s area until the page has painted. Call it before the first load starts.
   void cover(GtkWindow* window, WebKitWebView* view);
+  // The view's loads, from the window's handlers; nothing once the look has ended.
+  void load_changed(WebKitLoadEvent event);
+  void load_failed();
 
  private:
   static gboolean on_draw(GtkWidget* view, cairo_t* cr, gpointer self);
   static gboolean on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
-                                 gpointer self);
   static void on_window_realize(GtkWidget* window, gpointer self);
-  static void on_window_destroy(GtkWidget* window, gpointer self);
   static void on_painted(WebKitUserContentManager* content, gpointer result, gpointer self);
   void handle(shell::first_look::PageEvent event);
   void end();
   void make_layouts();
 
-  WebKitUserContentManager* m_content;
-  GtkWindow* m_window = nullptr;
-  WebKitWebView* m_view = nullptr;
+  GObjectPtr<WebKitUserContentManager> m_content;
+  GObjectPtr<GtkWindow> m_window;  // with the view, from `cover` on
+  GObjectPtr<WebKitWebView> m_view;
   GdkRGBA m_view_background{};  // the view's own, given back when the look ends
   guint m_tick = 0;
   bool m_ended = false;
   guint m_fallback = 0;
-  GtkCssProvider* m_window_style = nullptr;
-  WebKitUserScript* m_script = nullptr;
-  PangoLayout* m_logo = nullptr;
-  PangoLayout* m_title = nullptr;
-  PangoLayout* m_status = nullptr;
+  GObjectPtr<GtkCssProvider> m_window_style;
+  GPtr<WebKitUserScript, webkit_user_script_unref> m_script;
+  GObjectPtr<PangoLayout> m_logo;  // with the title and the status line, from the first drawing on
+  GObjectPtr<PangoLayout> m_title;
+  GObjectPtr<PangoLayout> m_status;
   shell::first_look::FirstLookEnd m_end;
   gint64 m_start_us = -1;
   double m_lift = 0;

@@ -45,7 +45,7 @@ void allow_studio_notifications(WebKitWebContext* context, const std::string& st
 
 DesktopNotifications::DesktopNotifications(WebKitWebView* view, std::string studio_url,
                                            std::function<void(const std::string&)> bring_to_front)
-    : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))),
+    : m_view(hold(view)),
       m_studio_url(std::move(studio_url)),
       m_bring_to_front(std::move(bring_to_front)),
       m_cancellable(g_cancellable_new()) {
@@ -73,10 +73,9 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view, WebKitN
       return TRUE;
     }
     g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), self);
-    self->m_notifications[webkit_notification_get_id(notification)] =
-        NotificationPtr(WEBKIT_NOTIFICATION(g_object_ref(notification)));
+    self->m_notifications[webkit_notification_get_id(notification)] = hold(notification);
     if (self->m_bus == nullptr) {
-      self->m_waiting.emplace_back(WEBKIT_NOTIFICATION(g_object_ref(notification)));
+      self->m_waiting.push_back(hold(notification));
       self->connect_bus();
     } else {
       self->send(notification);
@@ -224,7 +223,7 @@ void DesktopNotifications::on_service_signal(GDBusConnection*, const char*, cons
       if (!page_id) return;
       auto it = self->m_notifications.find(*page_id);
       if (it == self->m_notifications.end()) return;
-      NotificationPtr notification(WEBKIT_NOTIFICATION(g_object_ref(it->second.get())));
+      NotificationPtr notification = hold(it->second.get());
       self->forget(*page_id);
       webkit_notification_close(notification.get());  // the page's "close" event
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/gobject_ptr.h"
 #include "shell/notifications.h"
 
 // The studio page's web notifications on the desktop's notification service (org.freedesktop.Notifications on
@@ -31,10 +32,7 @@ class DesktopNotifications {
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
  private:
-  struct ObjectUnref {
-    void operator()(gpointer p) const noexcept { g_object_unref(p); }
-  };
-  using NotificationPtr = std::unique_ptr<WebKitNotification, ObjectUnref>;
+  using NotificationPtr = GObjectPtr<WebKitNotification>;
 
   static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer self);
   static void on_page_closed(WebKitNotification* notification, gpointer self);
@@ -48,11 +46,11 @@ class DesktopNotifications {
   void send(WebKitNotification* notification);
   void forget(std::uint64_t page_id);
 
-  std::unique_ptr<WebKitWebView, ObjectUnref> m_view;  // held, so that the handlers can be disconnected
+  GObjectPtr<WebKitWebView> m_view;  // held, so that the handlers can be disconnected
   std::string m_studio_url;
   std::function<void(const std::string&)> m_bring_to_front;
-  std::unique_ptr<GCancellable, ObjectUnref> m_cancellable;
-  std::unique_ptr<GDBusConnection, ObjectUnref> m_bus;
+  GObjectPtr<GCancellable> m_cancellable;
+  GObjectPtr<GDBusConnection> m_bus;
   guint m_subscription = 0;
   bool m_connecting = false;
   bool m_markup = false;

@@ -36,24 +36,20 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 }  // namespace
 
 PermissionGate::PermissionGate(WebKitWebView* view, WebKitUserContentManager* content, std::string studio_url)
-    : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))),
-      m_content(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
-      m_studio_url(std::move(studio_url)) {
+    : m_view(hold(view)), m_content(hold(content)), m_studio_url(std::move(studio_url)) {
   g_autoptr(WebKitUserScript) script =
       webkit_user_script_new_for_world(PRESS_SCRIPT, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
-  webkit_user_content_manager_add_script(m_content, script);
-  webkit_user_content_manager_register_script_message_handler_in_world(m_content, HANDLER, WORLD);
+  webkit_user_content_manager_add_script(m_content.get(), script);
+  webkit_user_content_manager_register_script_message_handler_in_world(m_content.get(), HANDLER, WORLD);
   std::string signal = std::string("script-message-received::") + HANDLER;
-  g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_frame_pressed), this);
-  g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(m_content.get(), signal.c_str(), G_CALLBACK(on_frame_pressed), this);
+  g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
 }
 
 PermissionGate::~PermissionGate() {
-  g_signal_handlers_disconnect_by_data(m_content, this);
-  g_signal_handlers_disconnect_by_data(m_view, this);
-  g_object_unref(m_content);
-  g_object_unref(m_view);
+  g_signal_handlers_disconnect_by_data(m_content.get(), this);
+  g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
 
 void PermissionGate::on_frame_pressed(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/gtk/gobject_ptr.h"
+
 // Applies the studio's permission policy (shell/permissions.h) to the engine's permission requests.
 namespace orvanto::platform::gtk {
 
@@ -23,8 +25,8 @@ class PermissionGate {
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   static void on_frame_pressed(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
 
-  WebKitWebView* m_view;  // both held, so that the handlers can be disconnected
-  WebKitUserContentManager* m_content;
+  GObjectPtr<WebKitWebView> m_view;  // both held, so that the handlers can be disconnected
+  GObjectPtr<WebKitUserContentManager> m_content;
   std::string m_studio_url;
   std::string m_pressed_origin;  // empty: no frame reported yet
 };

@@ -68,58 +68,42 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 PageKeeper::PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url, PageEndedHook on_page_ended)
-    : m_view(view),
+    : m_view(hold(view)),
       m_box(box),
       m_recovery(std::move(studio_url), BOOT_PAGE_URL),
       m_on_page_ended(std::move(on_page_ended)),
       m_page(next_page()) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
-  g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 PageKeeper::~PageKeeper() {
   cancel_retry();
   if (m_network != nullptr) g_signal_handlers_disconnect_by_data(m_network, this);
-  if (m_view != nullptr) {
-    g_signal_handlers_disconnect_by_data(m_view, this);
-    if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
-  }
-}
-
-void PageKeeper::on_destroy(GtkWidget*, gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
-  keeper->cancel_retry();
-  keeper->m_view = nullptr;  // the bar goes with the window too
+  g_signal_handlers_disconnect_by_data(m_view.get(), this);
+  if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
 }
 
 void PageKeeper::reload(shell::ReloadCache cache) {
-  if (m_view == nullptr) return;
   handle(shell::recovery_event::ReloadKey{.cache = cache, .responsive = responsive()});
 }
 
-void PageKeeper::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
+void PageKeeper::load_changed(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_COMMITTED) {
-    const char* uri = webkit_web_view_get_uri(view);
-    keeper->handle(shell::recovery_event::Committed{.address = uri != nullptr ? uri : ""});
+    const char* uri = webkit_web_view_get_uri(m_view.get());
+    handle(shell::recovery_event::Committed{.address = uri != nullptr ? uri : ""});
   } else if (event == WEBKIT_LOAD_FINISHED) {
-    keeper->handle(shell::recovery_event::Finished{});
+    handle(shell::recovery_event::Finished{});
   }
 }
 
-gboolean PageKeeper::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
-  if (error == nullptr) return FALSE;
-  return keeper->handle(shell::recovery_event::Failed{.kind = failure_kind(error),
-                                                      .detail = error->message != nullptr ? error->message : "",
-                                                      .address = uri != nullptr ? uri : "",
-                                                      .at = shell::Clock::now()})
-             ? TRUE
-             : FALSE;
+bool PageKeeper::load_failed(const char* uri, const GError* error) {
+  if (error == nullptr) return false;
+  return handle(shell::recovery_event::Failed{.kind = failure_kind(error),
+                                              .detail = error->message != nullptr ? error->message : "",
+                                              .address = uri != nullptr ? uri : "",
+                                              .at = shell::Clock::now()});
 }
 
 gboolean PageKeeper::on_tls_failed(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
@@ -152,7 +136,6 @@ void PageKeeper::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminati
 
 void PageKeeper::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
-  if (keeper->m_view == nullptr) return;
   keeper->handle(shell::recovery_event::Responsiveness{.responsive = keeper->responsive()});
 }
 
@@ -163,7 +146,6 @@ void PageKeeper::on_network_changed(GNetworkMonitor*, gboolean available, gpoint
 
 void PageKeeper::on_bar_response(GtkInfoBar*, int, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
-  if (keeper->m_view == nullptr) return;
   keeper->handle(shell::recovery_event::BarButton{.responsive = keeper->responsive()});
 }
 
@@ -175,13 +157,11 @@ gboolean PageKeeper::on_retry_timer(gpointer self) {
 }
 
 bool PageKeeper::handle(const shell::RecoveryEvent& event) {
-  if (m_view == nullptr) return false;
   try {
     bool handled = true;
     for (const auto& effect : m_recovery.handle(event)) {
       if (effect.kind == shell::RecoveryEffect::Kind::LeaveToEngine) handled = false;
       apply(effect);
-      if (m_view == nullptr) return handled;
     }
     return handled;
   } catch (...) {
@@ -194,20 +174,21 @@ void PageKeeper::apply(const shell::RecoveryEffect& effect) {
   using Kind = shell::RecoveryEffect::Kind;
   switch (effect.kind) {
     case Kind::LoadAddress:
-      webkit_web_view_load_uri(m_view, effect.text.c_str());
+      webkit_web_view_load_uri(m_view.get(), effect.text.c_str());
       return;
     case Kind::Reload:
-      webkit_web_view_reload(m_view);
+      webkit_web_view_reload(m_view.get());
       return;
     case Kind::ReloadBypassingCache:
-      webkit_web_view_reload_bypass_cache(m_view);
+      webkit_web_view_reload_bypass_cache(m_view.get());
       return;
     case Kind::EndProcess:
-      webkit_web_view_terminate_web_process(m_view);
+      webkit_web_view_terminate_web_process(m_view.get());
       return;
     case Kind::FillFailureScreen: {
       std::string script = "window.studioFailed(" + json_string_literal(effect.text) + ");";
-      webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
       return;
     }
     case Kind::ShowBar:
@@ -240,7 +221,7 @@ void PageKeeper::cancel_retry() {
 }
 
 bool PageKeeper::responsive() const {
-  return webkit_web_view_get_is_web_process_responsive(m_view) != FALSE;
+  return webkit_web_view_get_is_web_process_responsive(m_view.get()) != FALSE;
 }
 
 // The bar is made when it is first needed: the usual start shows none and pays nothing for it.

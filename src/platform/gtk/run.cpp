@@ -59,22 +59,24 @@ shell::WebSandbox choose_and_report_sandbox(const shell::SandboxFacts& facts) {
 }  // namespace
 
 std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
-  gtk::ShellApp app(std::move(manifest), std::move(m_commands));
+  // Made once GTK runs. The hand-overs below reach it through tasks of the main loop, which starts after it.
+  std::unique_ptr<gtk::ShellApp> app;
 
   // The single-instance check comes before anything is shown: a later copy hands its launch over and ends here.
   // The facility is destroyed before `app`, which its callback refers to.
   std::unique_ptr<os::SingleInstance> instance;
   if (m_activation) {
     auto on_handover = [&app, activation = m_activation](os::Handover handover) {
-      app.post_to_main_thread([&app, activation, handover = std::move(handover)]() mutable {
+      gtk::post_to_main_thread([&app, activation, handover = std::move(handover)]() mutable {
+        if (app == nullptr) return;
         // The launcher's token lets the window that the activation focuses come to the front; it is good for
         // this activation only.
-        app.set_activation_token(std::move(handover.activation_token));
-        activation(app, std::move(handover.arguments), std::move(handover.working_directory));
-        app.set_activation_token({});
+        app->set_activation_token(std::move(handover.activation_token));
+        activation(*app, std::move(handover.arguments), std::move(handover.working_directory));
+        app->set_activation_token({});
       });
     };
-    instance = os::SingleInstance::claim(os::instance_socket_path(app.manifest().identifier),
+    instance = os::SingleInstance::claim(os::instance_socket_path(manifest.identifier),
                                          os::handover_for_this_process(m_arguments), std::move(on_handover));
     if (instance->outcome() == os::SingleInstance::Outcome::HandedOver) return 0;
     if (instance->outcome() == os::SingleInstance::Outcome::Unprotected) {
@@ -104,17 +106,18 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   // the class to the capitalised program name whatever was set before, so it is set again here, before any
   // window exists.
   gdk_set_program_class(DESKTOP_ENTRY_NAME);
-  set_default_icon(app.manifest().default_window_icon);
+  set_default_icon(manifest.default_window_icon);
   // The renderer line comes before the sandbox line on standard error.
   shell::RendererChoice renderer = choose_and_report_renderer();
-  app.start_web_engine(renderer, choose_and_report_sandbox(sandbox_facts.get()));
+  shell::WebSandbox sandbox = choose_and_report_sandbox(sandbox_facts.get());
+  app = gtk::ShellApp::create(std::move(manifest), std::move(m_commands), renderer, sandbox);
 
   std::optional<RunFailure> failure;
   struct SetupContext {
     gtk::ShellApp* app;
     const SetupStep* step;
     std::optional<RunFailure>* failure;
-  } setup_context{&app, &m_setup, &failure};
+  } setup_context{app.get(), &m_setup, &failure};
   g_idle_add_full(
       G_PRIORITY_HIGH,
       [](gpointer p) -> gboolean {

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvanto/config.h"
+#include "platform/gtk/app.h"
 #include "platform/gtk/bridge.h"
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/first_look.h"
@@ -45,10 +47,7 @@ void add_user_script(WebKitUserContentManager* manager, std::string_view source,
   webkit_user_content_manager_add_script(manager, script);  // the manager keeps its own reference
 }
 
-struct GBytesUnref {
-  void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
-};
-using BytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using BytesPtr = GPtr<GBytes, g_bytes_unref>;
 
 // A string member of the relay's message object as UTF-8 bytes with their length (a page's string may hold
 // U+0000, which a C string would cut short), or none. Read in place: a piece's arguments are large.
@@ -115,87 +114,96 @@ void present_with_token(GtkWindow* window, const std::string& token) {
 
 }  // namespace
 
-ShellWindow::ShellWindow(WebKitWebContext* context, shell::AccelerationPolicy acceleration, WindowBuilder builder,
-                         BridgeDispatch dispatch, std::function<void()> on_destroyed,
-                         std::function<std::string()> take_activation_token)
-    : m_builder(std::move(builder)),
-      m_dispatch(std::move(dispatch)),
-      m_on_destroyed(std::move(on_destroyed)),
-      m_take_activation_token(std::move(take_activation_token)) {
-  m_content = webkit_user_content_manager_new();
+struct ShellWindow::Parts {
+  std::unique_ptr<FirstLook> first_look;
+  std::unique_ptr<PermissionGate> permissions;
+  std::unique_ptr<DesktopNotifications> notifications;
+  std::unique_ptr<PageKeeper> keeper;
+  std::unique_ptr<WindowMemory> memory;
+  std::unique_ptr<WindowDownloads> downloads;
+};
+
+ShellWindow::ShellWindow(ShellApp& app, WindowBuilder builder)
+    : m_app(app),
+      m_builder(std::move(builder)),
+      m_content(webkit_user_content_manager_new()),
+      m_parts(std::make_unique<Parts>()) {
+  Parts& parts = *m_parts;
   add_scripts();
-  m_first_look = std::make_unique<FirstLook>(m_content);
-  m_web_view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", m_content, nullptr));
-  WebKitSettings* settings = webkit_web_view_get_settings(m_web_view);
+  parts.first_look = std::make_unique<FirstLook>(m_content.get());
+  m_web_view = hold_new_widget(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                                            "user-content-manager", m_content.get(), nullptr)));
+  WebKitWebView* view = m_web_view.get();
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Script requests for new windows must reach the new-window hook (which refuses them all), not be swallowed
   // by the engine's pop-up blocker.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  apply_acceleration_policy(settings, acceleration);
+  apply_acceleration_policy(settings, app.acceleration());
   // The inspector is there only with the support switch.
   const bool inspector = inspector_switch_on();
   if (inspector) {
     webkit_settings_set_enable_developer_extras(settings, TRUE);
     send_console_to_standard_error(settings);
   }
-  m_permissions = std::make_unique<PermissionGate>(m_web_view, m_content, m_builder.definition.start_url);
-  m_notifications = std::make_unique<DesktopNotifications>(m_web_view, m_builder.definition.start_url,
-                                                           [this](const std::string& token) { bring_to_front(token); });
-  check_spelling_after_first_load(m_web_view);
-  leave_out_download_menu_items(m_web_view);
+  const std::string& studio_url = m_builder.definition.start_url;
+  parts.permissions = std::make_unique<PermissionGate>(view, m_content.get(), studio_url);
+  parts.notifications = std::make_unique<DesktopNotifications>(
+      view, studio_url, [this](const std::string& token) { bring_to_front(token); });
+  parts.downloads = std::make_unique<WindowDownloads>(
+      view, std::string(config::STUDIO_HOST),
+      [&app](std::string_view folder) { return app.open_external(ExternalTarget::Folder, folder, Gesture::User); });
+  check_spelling_after_first_load(view);
+  leave_out_download_menu_items(view);
 
-  g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(m_web_view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
 
-  m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  m_window = hold_new_widget(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  GtkWindow* window = m_window.get();
   const shell::WindowSize minimum = apply_definition();
   // The message bar of the page keeper sits above the web view.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  m_first_look->cover(m_window, m_web_view);
-  m_keeper =
-      std::make_unique<PageKeeper>(m_web_view, GTK_BOX(box), m_builder.definition.start_url, m_builder.on_page_ended);
-  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(m_window), box);
-  m_memory = std::make_unique<WindowMemory>(m_window, m_web_view, minimum);
-  install_keys(m_window, inspector ? InspectorKey::On : InspectorKey::Off,
-               [this](KeyAction action) { on_key(action); });
-  g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state_event), this);
-  g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+  parts.first_look->cover(window, view);
+  parts.keeper = std::make_unique<PageKeeper>(view, GTK_BOX(box), studio_url, m_builder.on_page_ended);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
+  install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
-  webkit_web_view_load_uri(m_web_view, m_builder.definition.start_url.c_str());
-  gtk_widget_show_all(GTK_WIDGET(m_window));
+  webkit_web_view_load_uri(view, studio_url.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window));
 }
 
 ShellWindow::~ShellWindow() {
-  m_first_look.reset();  // it uses the content manager
-  m_notifications.reset();
-  m_permissions.reset();
-  if (m_content != nullptr) {
-    g_signal_handlers_disconnect_by_data(m_content, this);
-    g_object_unref(m_content);
-  }
-  if (m_window != nullptr) {
-    m_memory->flush();  // ended by a signal or by the program: the window is destroyed without a close request
-    g_signal_handlers_disconnect_by_data(m_window, this);
-    g_signal_handlers_disconnect_by_data(m_web_view, this);
-    gtk_widget_destroy(GTK_WIDGET(m_window));
+  for (gpointer object : {static_cast<gpointer>(m_window.get()), static_cast<gpointer>(m_web_view.get()),
+                          static_cast<gpointer>(m_content.get())})
+    g_signal_handlers_disconnect_by_data(object, this);
+  if (m_parts) {
+    // The program ends with the window open: its parts end (the memory writes the state) while the widgets live.
+    m_parts.reset();
+    gtk_widget_destroy(GTK_WIDGET(m_window.get()));
   }
 }
 
-void ShellWindow::set_downloads(std::unique_ptr<WindowDownloads> downloads) {
-  m_downloads = std::move(downloads);
+WindowDownloads& ShellWindow::downloads() const {
+  return *m_parts->downloads;
 }
 
 shell::WindowSize ShellWindow::apply_definition() {
   const auto& d = m_builder.definition;
-  gtk_window_set_title(m_window, d.title.c_str());
+  GtkWindow* window = m_window.get();
+  gtk_window_set_title(window, d.title.c_str());
   auto logical = [](manifest::LogicalSize size) {
     return shell::WindowSize{static_cast<int>(size.width), static_cast<int>(size.height)};
   };
   // On a HiDPI or small screen the defined minimum and size may not fit the monitor: both shrink to it.
   const auto fit = shell::fit_window(logical(d.min_inner_size.value_or(manifest::LogicalSize{1, 1})),
                                      logical(d.inner_size), monitor_work_area());
-  gtk_window_set_default_size(m_window, fit.size.width, fit.size.height);
+  gtk_window_set_default_size(window, fit.size.width, fit.size.height);
   GdkGeometry geometry{};
   int hints = 0;
   if (d.min_inner_size) {
@@ -203,23 +211,24 @@ shell::WindowSize ShellWindow::apply_definition() {
     geometry.min_height = fit.minimum.height;
     hints |= GDK_HINT_MIN_SIZE;
   }
-  if (hints != 0) gtk_window_set_geometry_hints(m_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
   // GTK computes the centred position itself, so this holds where no window manager runs too.
-  if (d.center) gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
+  if (d.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   return d.min_inner_size ? fit.minimum : shell::WindowSize{};
 }
 
 void ShellWindow::add_scripts() {
-  add_user_script(m_content, BRIDGE_PAGE_SCRIPT, FrameScope::AllFrames, nullptr);
+  WebKitUserContentManager* content = m_content.get();
+  add_user_script(content, BRIDGE_PAGE_SCRIPT, FrameScope::AllFrames, nullptr);
   std::string world(BRIDGE_WORLD);
-  add_user_script(m_content, BRIDGE_RELAY_SCRIPT, FrameScope::AllFrames, world.c_str());
+  add_user_script(content, BRIDGE_RELAY_SCRIPT, FrameScope::AllFrames, world.c_str());
   for (const auto& script : m_builder.scripts)
-    add_user_script(m_content, script.source, script.scope, nullptr);
+    add_user_script(content, script.source, script.scope, nullptr);
 
   std::string handler(BRIDGE_HANDLER);
-  webkit_user_content_manager_register_script_message_handler_with_reply(m_content, handler.c_str(), world.c_str());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), world.c_str());
   std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_script_message), this);
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
 }
 
 gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -234,7 +243,7 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   std::string_view url = uri != nullptr ? uri : "";
   const Gesture gesture = webkit_navigation_action_is_user_gesture(action) ? Gesture::User : Gesture::Script;
   try {
-    if (self->m_downloads) self->m_downloads->navigation_requested(url, gesture);
+    self->downloads().navigation_requested(url, gesture);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       if (self->m_builder.on_new_window) self->m_builder.on_new_window(url, gesture);
       webkit_policy_decision_ignore(decision);
@@ -272,12 +281,12 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
   std::optional<std::string> answer;
   // The relay always sends all three; the bridge catches whatever a command throws.
   if (url && top && request) {
-    answer = self->m_dispatch(BridgeCall{.command = {},
-                                         .window_label = self->label(),
-                                         .page = self->m_keeper->page(),
-                                         .page_url = view_of(url),
-                                         .top_url = view_of(top)},
-                              view_of(request));
+    answer = self->m_app.answer_bridge_request(BridgeCall{.command = {},
+                                                          .window_label = self->label(),
+                                                          .page = self->m_parts->keeper->page(),
+                                                          .page_url = view_of(url),
+                                                          .top_url = view_of(top)},
+                                               view_of(request));
   }
   JSCContext* context = jsc_value_get_context(value);
   if (!answer) {
@@ -292,52 +301,65 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
   return TRUE;
 }
 
+// The loads go to the first look before the page keeper, which may load something else in answer.
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  Parts& parts = *static_cast<ShellWindow*>(data)->m_parts;
+  parts.first_look->load_changed(event);
+  parts.keeper->load_changed(event);
+}
+
+gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+  Parts& parts = *static_cast<ShellWindow*>(data)->m_parts;
+  parts.first_look->load_failed();
+  return parts.keeper->load_failed(uri, error) ? TRUE : FALSE;
+}
+
 gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
   self->m_iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  self->m_memory->window_state_changed(event->new_window_state);
+  self->m_parts->memory->window_state_changed(event->new_window_state);
   return FALSE;
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
+  // The user closed the window. GTK destroys the children after this handler: the parts end while they live.
   auto* self = static_cast<ShellWindow*>(data);
-  self->m_window = nullptr;
-  if (self->m_on_destroyed) self->m_on_destroyed();  // may delete `self`
+  self->m_parts.reset();
+  self->m_app.window_closed(self);  // deletes `self`
 }
 
 void ShellWindow::on_key(KeyAction action) {
-  if (m_window == nullptr) return;
+  Parts& parts = *m_parts;
   switch (action) {
     case KeyAction::Reload:
-      m_keeper->reload(shell::ReloadCache::Use);
+      parts.keeper->reload(shell::ReloadCache::Use);
       break;
     case KeyAction::ReloadBypassingCache:
-      m_keeper->reload(shell::ReloadCache::Bypass);
+      parts.keeper->reload(shell::ReloadCache::Bypass);
       break;
     case KeyAction::ZoomIn:
-      m_memory->zoom(shell::ZoomStep::In);
+      parts.memory->zoom(shell::ZoomStep::In);
       break;
     case KeyAction::ZoomOut:
-      m_memory->zoom(shell::ZoomStep::Out);
+      parts.memory->zoom(shell::ZoomStep::Out);
       break;
     case KeyAction::ZoomReset:
-      m_memory->reset_zoom();
+      parts.memory->reset_zoom();
       break;
     case KeyAction::ToggleFullscreen:
-      m_memory->toggle_fullscreen();
+      parts.memory->toggle_fullscreen();
       break;
     case KeyAction::Quit:
-      gtk_window_close(m_window);  // as the close button: the state is written and the loop ends
+      gtk_window_close(m_window.get());  // as the close button: the state is written and the loop ends
       break;
     case KeyAction::Inspector:
-      webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view));
+      webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view.get()));
       break;
   }
 }
 
 Status ShellWindow::restore() {
-  if (m_window == nullptr) return fail("window destroyed");
-  gtk_window_deiconify(m_window);
+  gtk_window_deiconify(m_window.get());
   // The window manager answers asynchronously; a focus request issued right after this one must already treat
   // the window as restored.
   m_iconified = false;
@@ -345,25 +367,21 @@ Status ShellWindow::restore() {
 }
 
 Status ShellWindow::show() {
-  if (m_window == nullptr) return fail("window destroyed");
-  gtk_widget_show(GTK_WIDGET(m_window));
-  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window))) gdk_window_raise(gdk_window);
+  gtk_widget_show(GTK_WIDGET(m_window.get()));
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()))) gdk_window_raise(gdk_window);
   return {};
 }
 
 Status ShellWindow::focus() {
-  if (m_window == nullptr) return fail("window destroyed");
-  if (!gtk_widget_get_visible(GTK_WIDGET(m_window)) || m_iconified) return {};
-  std::string token = m_take_activation_token ? m_take_activation_token() : std::string();
-  present_with_token(m_window, token);
+  if (!gtk_widget_get_visible(GTK_WIDGET(m_window.get())) || m_iconified) return {};
+  present_with_token(m_window.get(), m_app.take_activation_token());
   return {};
 }
 
 void ShellWindow::bring_to_front(const std::string& token) {
-  if (m_window == nullptr) return;
-  gtk_window_deiconify(m_window);
+  gtk_window_deiconify(m_window.get());
   m_iconified = false;
-  present_with_token(m_window, token);
+  present_with_token(m_window.get(), token);
 }
 
 }  // namespace orvanto::platform::gtk

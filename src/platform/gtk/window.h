@@ -3,39 +3,32 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/app.h"
 #include "platform/command.h"
+#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/keys.h"
 #include "shell/renderer.h"
 #include "shell/window_memory.h"
 
 namespace orvanto::platform::gtk {
 
-class DesktopNotifications;
-class FirstLook;
-class PageKeeper;
-class PermissionGate;
+class ShellApp;
 class WindowDownloads;
-class WindowMemory;
 
-// Answers one request of the page script that arrived from a document of this window, whose caller `call`
-// describes: the reply for the page script, or none. Never throws.
-using BridgeDispatch = std::function<std::optional<std::string>(const BridgeCall& call, std::string_view request)>;
-
-// A GTK window holding one web view, created from a window builder.
+// A GTK window holding one web view, created from a window builder, and owned by the application.
+//
+// The window owns its widgets (held until it goes) and its parts: the first look, the page keeper, the window
+// memory, the permission gate, the notifications and the downloads. The parts end together, in the one "destroy"
+// handler of the toplevel while the widgets are still alive, or in the destructor when the program ends with the
+// window open; no part listens for the widgets going.
 class ShellWindow final : public Window {
  public:
-  // Creates the window and its web view and starts loading the start URL. `on_destroyed` runs once when the
-  // toplevel is destroyed (the user closed it). `take_activation_token` gives the token of the launch that asked
-  // for the window, when `focus` is called for one (empty otherwise).
-  ShellWindow(WebKitWebContext* context, shell::AccelerationPolicy acceleration, WindowBuilder builder,
-              BridgeDispatch dispatch, std::function<void()> on_destroyed,
-              std::function<std::string()> take_activation_token);
+  // Creates the window and its web view and starts loading the start URL. When the user closes the window it
+  // tells `app`, which then lets it go.
+  ShellWindow(ShellApp& app, WindowBuilder builder);
   ~ShellWindow() override;
   ShellWindow(const ShellWindow&) = delete;
   ShellWindow& operator=(const ShellWindow&) = delete;
@@ -49,17 +42,21 @@ class ShellWindow final : public Window {
   // user clicked (a notification), or with the display's current time when the token is empty.
   void bring_to_front(const std::string& token);
 
-  WebKitWebView* web_view() const { return m_web_view; }
-  // What becomes of the downloads that the view starts; none until set.
-  WindowDownloads* downloads() const { return m_downloads.get(); }
-  void set_downloads(std::unique_ptr<WindowDownloads> downloads);
+  WebKitWebView* web_view() const { return m_web_view.get(); }
+  // What becomes of the downloads that the view starts.
+  WindowDownloads& downloads() const;
 
  private:
+  struct Parts;
+
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
+                                 gpointer self);
   static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
@@ -68,20 +65,13 @@ class ShellWindow final : public Window {
   shell::WindowSize apply_definition();
   void add_scripts();
 
+  ShellApp& m_app;
   WindowBuilder m_builder;
-  BridgeDispatch m_dispatch;
-  std::function<void()> m_on_destroyed;
-  std::function<std::string()> m_take_activation_token;
-  GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
-  WebKitWebView* m_web_view = nullptr;
-  WebKitUserContentManager* m_content = nullptr;
+  GObjectPtr<WebKitUserContentManager> m_content;
+  GObjectPtr<WebKitWebView> m_web_view;
+  GObjectPtr<GtkWindow> m_window;
   bool m_iconified = false;
-  std::unique_ptr<FirstLook> m_first_look;
-  std::unique_ptr<PageKeeper> m_keeper;
-  std::unique_ptr<WindowMemory> m_memory;
-  std::unique_ptr<PermissionGate> m_permissions;
-  std::unique_ptr<DesktopNotifications> m_notifications;
-  std::unique_ptr<WindowDownloads> m_downloads;
+  std::unique_ptr<Parts> m_parts;  // none once the toplevel is destroyed
 };
 
 }  // namespace orvanto::platform::gtk

@@ -14,7 +14,7 @@ constexpr guint SAVE_DELAY_MS = 500;
 }  // namespace
 
 WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum)
-    : m_window(window), m_view(view) {
+    : m_window(hold(window)), m_view(hold(view)) {
   // Without a home folder nothing is remembered: GLib's fallback would be a folder relative to wherever the
   // program was started.
   if (auto state_dir = os::xdg_folder(os::XdgFolder::State)) m_file = shell::window_state_file(*state_dir);
@@ -37,17 +37,16 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::Window
   m_fullscreen = m_state.fullscreen;
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
 }
 
 WindowMemory::~WindowMemory() {
-  if (m_save_source != 0) g_source_remove(m_save_source);
-  if (m_window != nullptr) {
-    g_signal_handlers_disconnect_by_data(m_window, this);
-    g_signal_handlers_disconnect_by_data(m_view, this);
-  }
+  // A window closed by the user was written when it was asked to close; one that the program's end takes is
+  // written here.
+  flush();
+  g_signal_handlers_disconnect_by_data(m_window.get(), this);
+  g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
 
 gboolean WindowMemory::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -55,30 +54,19 @@ gboolean WindowMemory::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;  // the window closes as usual
 }
 
-void WindowMemory::on_destroy(GtkWidget*, gpointer self) {
-  auto* memory = static_cast<WindowMemory*>(self);
-  if (memory->m_save_source != 0) g_source_remove(memory->m_save_source);
-  memory->m_save_source = 0;
-  memory->m_window = nullptr;  // the view goes with it
-  memory->m_view = nullptr;
-}
-
 void WindowMemory::zoom(shell::ZoomStep step) {
-  if (m_view == nullptr) return;
-  webkit_web_view_set_zoom_level(m_view, shell::step_zoom(webkit_web_view_get_zoom_level(m_view), step));
+  webkit_web_view_set_zoom_level(m_view.get(), shell::step_zoom(webkit_web_view_get_zoom_level(m_view.get()), step));
 }
 
 void WindowMemory::reset_zoom() {
-  if (m_view == nullptr) return;
-  webkit_web_view_set_zoom_level(m_view, 1.0);
+  webkit_web_view_set_zoom_level(m_view.get(), 1.0);
 }
 
 void WindowMemory::toggle_fullscreen() {
-  if (m_window == nullptr) return;
   if (m_fullscreen)
-    gtk_window_unfullscreen(m_window);
+    gtk_window_unfullscreen(m_window.get());
   else
-    gtk_window_fullscreen(m_window);
+    gtk_window_fullscreen(m_window.get());
 }
 
 gboolean WindowMemory::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
@@ -111,8 +99,7 @@ void WindowMemory::schedule_save() {
 // Reads the window as it is now. The size is taken only in the normal state: a maximized, full-screen or tiled
 // window comes back to the size that it had before.
 void WindowMemory::capture() {
-  if (m_window == nullptr) return;
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()));
   if (gdk_window == nullptr) return;
   const GdkWindowState state = gdk_window_get_state(gdk_window);
   if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return;
@@ -122,10 +109,10 @@ void WindowMemory::capture() {
   if (normal) {
     int width = 0;
     int height = 0;
-    gtk_window_get_size(m_window, &width, &height);
+    gtk_window_get_size(m_window.get(), &width, &height);
     if (width > 0 && height > 0) m_state.size = {width, height};
   }
-  m_state.zoom = webkit_web_view_get_zoom_level(m_view);
+  m_state.zoom = webkit_web_view_get_zoom_level(m_view.get());
 }
 
 void WindowMemory::flush() {
@@ -133,7 +120,6 @@ void WindowMemory::flush() {
     g_source_remove(m_save_source);
     m_save_source = 0;
   }
-  if (m_window == nullptr) return;
   capture();
   if (m_saved == m_state || m_file.empty()) return;
   auto written = shell::write_window_state(m_file, m_state);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/gtk/gobject_ptr.h"
 #include "shell/window_memory.h"
 
 namespace orvanto::platform::gtk {
@@ -27,20 +28,19 @@ class WindowMemory {
   void toggle_fullscreen();
   // Takes the window's new state from its one window-state-event handler, which the window owns.
   void window_state_changed(GdkWindowState state);
-  // Writes the current state now if it changed. Runs by itself when the window is asked to close; call it
-  // before destroying the window in any other way.
+  // Writes the current state now if it changed. Runs by itself when the window is asked to close and when the
+  // memory ends, which the window does before its widgets go.
   void flush();
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
-  static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_zoom_changed(GObject* view, GParamSpec* spec, gpointer self);
   void schedule_save();
   void capture();
 
-  GtkWindow* m_window;
-  WebKitWebView* m_view;
+  GObjectPtr<GtkWindow> m_window;
+  GObjectPtr<WebKitWebView> m_view;
   std::filesystem::path m_file;
   shell::WindowState m_state;
   std::optional<shell::WindowState> m_saved;
