@@ -74,12 +74,17 @@ class Display:
     def stop(self):
         for process in (self.wm, self.xvfb):
             if process is not None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+                stop_process(process)
+
+
+def stop_process(process, timeout=5):
+    """Asks a process that the test started to end, and kills it when it does not within `timeout` seconds."""
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def stop_process_group(process, timeout=5):

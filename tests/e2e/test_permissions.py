@@ -9,7 +9,7 @@ import threading
 import unittest
 from html import escape
 
-from harness import StudioTestCase, html, wait_until, x11_only
+from harness import StudioTestCase, html, stop_process, wait_until, x11_only
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The stand-in notification service needs GLib's bindings, which Debian installs for its own Python only.
@@ -182,12 +182,7 @@ class SessionBus:
 
     def stop(self):
         for process in (self.service, self.daemon):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            stop_process(process)
 
 
 @x11_only
