@@ -179,14 +179,18 @@ ShellWindow::ShellWindow(ShellApp& app, WindowBuilder builder)
 }
 
 ShellWindow::~ShellWindow() {
-  for (gpointer object : {static_cast<gpointer>(m_window.get()), static_cast<gpointer>(m_web_view.get()),
-                          static_cast<gpointer>(m_content.get())})
-    g_signal_handlers_disconnect_by_data(object, this);
+  disconnect();
   if (m_parts) {
     // The program ends with the window open: its parts end (the memory writes the state) while the widgets live.
     m_parts.reset();
     gtk_widget_destroy(GTK_WIDGET(m_window.get()));
   }
+}
+
+void ShellWindow::disconnect() {
+  for (gpointer object : {static_cast<gpointer>(m_window.get()), static_cast<gpointer>(m_web_view.get()),
+                          static_cast<gpointer>(m_content.get())})
+    g_signal_handlers_disconnect_by_data(object, this);
 }
 
 WindowDownloads& ShellWindow::downloads() const {
@@ -324,6 +328,7 @@ gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* eve
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
   // The user closed the window. GTK destroys the children after this handler: the parts end while they live.
   auto* self = static_cast<ShellWindow*>(data);
+  self->disconnect();  // nothing that the parts do as they end comes back to the window's handlers
   self->m_parts.reset();
   self->m_app.window_closed(self);  // deletes `self`
 }

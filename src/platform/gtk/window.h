@@ -60,6 +60,8 @@ class ShellWindow final : public Window {
   static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
+  // Disconnects the window's own signal handlers from its widgets.
+  void disconnect();
   void on_key(KeyAction action);
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
