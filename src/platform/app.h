@@ -11,7 +11,7 @@
 #include "manifest/manifest.h"
 
 // The narrow seam between the program and the desktop web-view shell. Everything here is plain C++; a backend
-// (platform/gtk/ today) implements it, and unit tests pass recording fakes.
+// (src/gtk/ today) implements it, and unit tests pass recording fakes.
 namespace orvanto::platform {
 
 // One native window with its web view.

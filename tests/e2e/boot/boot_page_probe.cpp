@@ -21,7 +21,7 @@
 
 #include "assets/asset_set.h"
 #include "base/result.h"
-#include "platform/gtk/local_scheme.h"
+#include "gtk/local_scheme.h"
 #include "support/csp_hash.h"
 
 namespace {
@@ -60,7 +60,7 @@ class Probe {
  public:
   explicit Probe(HeaderAccess access) {
     m_context = webkit_web_context_new();
-    orvanto::platform::gtk::register_local_scheme(m_context, orvanto::assets::embedded_assets());
+    orvanto::gtk::register_local_scheme(m_context, orvanto::assets::embedded_assets());
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, nullptr));
     if (access == HeaderAccess::Readable) {
       webkit_settings_set_allow_universal_access_from_file_urls(webkit_web_view_get_settings(m_view), TRUE);

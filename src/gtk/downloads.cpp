@@ -1,0 +1,242 @@
+#include "gtk/downloads.h"
+
+#include <utility>
+
+#include "base/log.h"
+#include "os/download_file.h"
+#include "os/system.h"
+#include "shell/download_name.h"
+#include "shell/texts.h"
+
+namespace orvanto::gtk {
+
+namespace {
+
+// The bar leaves the view its full height again after this long; the file stays where the bar said.
+constexpr guint BAR_SECONDS = 20;
+
+std::string request_uri(WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+std::string_view refusal_reason(shell::DownloadVerdict verdict) {
+  switch (verdict) {
+    case shell::DownloadVerdict::Foreign:
+      return "not the studio page's";
+    case shell::DownloadVerdict::Repeated:
+      return "the same download a moment ago";
+    case shell::DownloadVerdict::TooMany:
+      return "too many downloads in a short time";
+    case shell::DownloadVerdict::Save:
+      break;
+  }
+  return "";
+}
+
+// A page can start downloads without end: the lines about them are cut and limited.
+void refuse(WebKitDownload* download, std::string_view reason, LogLimit& log_limit) {
+  auto line = log_limit.admit("download refused",
+                              "download refused: " + logged_address(request_uri(download)) + ": " + std::string(reason),
+                              LogLimit::Clock::now());
+  if (line) log_line(*line);
+  webkit_download_cancel(download);
+}
+
+}  // namespace
+
+WindowDownloads::WindowDownloads(WebKitWebView* view, std::string studio_host, ShowFolder show_folder)
+    : m_view(hold(view)), m_show_folder(std::move(show_folder)), m_gate(std::move(studio_host)) {}
+
+WindowDownloads::~WindowDownloads() {
+  if (m_hide_source != 0) g_source_remove(m_hide_source);
+  if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
+  // Downloads still running when the window goes end with it, and leave nothing behind.
+  auto pending = std::exchange(m_pending, {});
+  for (auto& [download, state] : pending) {
+    g_signal_handlers_disconnect_by_data(download, this);
+    webkit_download_cancel(download);
+    if (!state.staging.empty()) os::discard_download_staging(state.staging);
+  }
+}
+
+void WindowDownloads::navigation_requested(std::string_view url, platform::Gesture gesture) {
+  m_gate.navigation_requested(url, gesture, shell::DownloadGate::Clock::now());
+}
+
+void WindowDownloads::started(WebKitDownload* download) {
+  const char* page = webkit_web_view_get_uri(m_view.get());
+  auto verdict = m_gate.admit(page != nullptr ? page : "", request_uri(download), shell::DownloadGate::Clock::now());
+  if (verdict != shell::DownloadVerdict::Save) {
+    refuse(download, refusal_reason(verdict), m_log_limit);
+    return;
+  }
+  m_pending.emplace(download,
+                    Pending{.download = hold(download), .name = {}, .folder = {}, .staging = {}, .failure = {}});
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
+}
+
+gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
+  auto* downloads = static_cast<WindowDownloads*>(self);
+  auto it = downloads->m_pending.find(download);
+  if (it == downloads->m_pending.end()) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  Pending& state = it->second;
+  try {
+    state.name = shell::sanitize_download_name(suggested != nullptr ? suggested : "");
+    auto folder = os::downloads_directory();
+    auto staging = folder.has_value() ? os::create_download_staging(*folder) : Result<std::filesystem::path>(folder);
+    if (!staging.has_value()) {
+      state.failure = staging.error();
+      webkit_download_cancel(download);  // "failed" follows, and reports it
+      return TRUE;
+    }
+    state.folder = *folder;
+    state.staging = *staging;
+    std::string file = (state.staging / std::string(os::STAGED_FILE_NAME)).string();
+    g_autofree char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+      state.failure = "no file address for " + file;
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    webkit_download_set_destination(download, uri);
+  } catch (...) {
+    // No exception crosses a GLib frame; the download is dropped, and its staging folder with it.
+    state.failure = "internal error";
+    webkit_download_cancel(download);
+  }
+  return TRUE;
+}
+
+void WindowDownloads::on_failed(WebKitDownload* download, GError* error, gpointer self) {
+  auto* downloads = static_cast<WindowDownloads*>(self);
+  auto it = downloads->m_pending.find(download);
+  if (it == downloads->m_pending.end()) return;
+  // "finished" follows and cleans up; a failure of our own making keeps its own reason.
+  if (it->second.failure.empty()) it->second.failure = error != nullptr ? error->message : "unknown error";
+}
+
+void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
+  auto* downloads = static_cast<WindowDownloads*>(self);
+  auto it = downloads->m_pending.find(download);
+  if (it == downloads->m_pending.end()) return;
+  Pending state = std::move(it->second);
+  downloads->forget(download);
+  try {
+    if (state.failure.empty() && !state.staging.empty()) {
+      auto placed = os::place_download(state.staging, state.folder, [&](unsigned number) {
+        return shell::numbered_download_name(state.name, number);
+      });
+      if (placed.has_value()) {
+        log_line("download saved: " + placed->string());
+        downloads->show_saved(*placed);
+        return;
+      }
+      state.failure = placed.error();
+    }
+    if (!state.staging.empty()) os::discard_download_staging(state.staging);
+    if (state.failure.empty()) state.failure = "unknown error";
+    auto line = downloads->m_log_limit.admit("download failed", "download failed: " + state.name + ": " + state.failure,
+                                             LogLimit::Clock::now());
+    if (line) log_line(*line);
+    downloads->show_failure(state.name, state.failure);
+  } catch (...) {
+    // No exception crosses a GLib frame.
+  }
+}
+
+void WindowDownloads::forget(WebKitDownload* download) {
+  auto node = m_pending.extract(download);
+  if (!node.empty()) g_signal_handlers_disconnect_by_data(download, this);
+}
+
+void WindowDownloads::show_saved(const std::filesystem::path& file) {
+  m_saved_folder = file.parent_path();
+  show_bar(GTK_MESSAGE_INFO, std::string(shell::texts::DOWNLOAD_SAVED) + file.filename().string(), true);
+}
+
+void WindowDownloads::show_failure(const std::string& name, const std::string& reason) {
+  std::string text = std::string(shell::texts::DOWNLOAD_FAILED);
+  if (!name.empty()) text += "«" + name + "»";
+  show_bar(GTK_MESSAGE_ERROR, text + ": " + reason, false);
+}
+
+// The bar is made when it is first needed, above the web view in the box that holds it.
+void WindowDownloads::show_bar(GtkMessageType type, const std::string& text, bool with_folder_button) {
+  if (m_bar == nullptr) {
+    GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(m_view.get()));
+    if (box == nullptr || !GTK_IS_BOX(box)) return;
+    m_bar = GTK_INFO_BAR(gtk_info_bar_new());
+    gtk_info_bar_set_show_close_button(m_bar, TRUE);
+    m_bar_text = GTK_LABEL(gtk_label_new(nullptr));
+    gtk_label_set_line_wrap(m_bar_text, TRUE);
+    gtk_widget_show(GTK_WIDGET(m_bar_text));
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_bar_text));
+    m_folder_button = gtk_info_bar_add_button(m_bar, shell::texts::BUTTON_SHOW_IN_FOLDER.data(), GTK_RESPONSE_ACCEPT);
+    gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);  // shown and hidden only here
+    gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_bar), FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(box), GTK_WIDGET(m_bar), 0);  // above the web view
+    g_signal_connect(m_bar, "response", G_CALLBACK(on_bar_response), this);
+  }
+  gtk_info_bar_set_message_type(m_bar, type);
+  gtk_label_set_text(m_bar_text, text.c_str());
+  gtk_widget_set_visible(m_folder_button, with_folder_button);
+  gtk_widget_show(GTK_WIDGET(m_bar));
+  if (m_hide_source != 0) g_source_remove(m_hide_source);
+  m_hide_source = g_timeout_add_seconds(
+      BAR_SECONDS,
+      [](gpointer self) -> gboolean {
+        auto* downloads = static_cast<WindowDownloads*>(self);
+        downloads->m_hide_source = 0;
+        downloads->hide_bar();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WindowDownloads::hide_bar() {
+  if (m_bar != nullptr) gtk_widget_hide(GTK_WIDGET(m_bar));
+}
+
+void WindowDownloads::on_bar_response(GtkInfoBar*, int response, gpointer self) {
+  auto* downloads = static_cast<WindowDownloads*>(self);
+  try {
+    if (response == GTK_RESPONSE_ACCEPT && downloads->m_show_folder) {
+      auto shown = downloads->m_show_folder(downloads->m_saved_folder.string());
+      if (!shown.has_value()) log_line("could not show the downloads folder: " + shown.error());
+    }
+  } catch (...) {
+    // No exception crosses a GLib frame.
+  }
+  downloads->hide_bar();
+}
+
+void route_downloads(WebKitWebContext* context, std::function<WindowDownloads*(WebKitWebView* view)> find) {
+  struct Route {
+    std::function<WindowDownloads*(WebKitWebView*)> find;
+    LogLimit log_limit;  // for downloads of no window, which nothing in the program starts
+  };
+  g_signal_connect_data(
+      context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
+        auto* route = static_cast<Route*>(data);
+        try {
+          if (WindowDownloads* downloads = route->find(webkit_download_get_web_view(download))) {
+            downloads->started(download);
+            return;
+          }
+        } catch (...) {
+          // No exception crosses a GLib frame; the download is refused below.
+        }
+        refuse(download, "of no window", route->log_limit);
+      }),
+      new Route{.find = std::move(find), .log_limit = {}},
+      [](gpointer data, GClosure*) { delete static_cast<Route*>(data); }, GConnectFlags{});
+}
+
+}  // namespace orvanto::gtk

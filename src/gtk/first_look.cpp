@@ -1,0 +1,240 @@
+#include "gtk/first_look.h"
+
+#include <cmath>
+#include <string>
+
+#include "shell/texts.h"
+
+namespace orvanto::gtk {
+
+namespace fl = shell::first_look;
+
+namespace {
+
+constexpr const char* WORLD = "orvanto-first-look";
+constexpr const char* HANDLER = "orvantoFirstLook";
+
+// Runs in every main-frame document while the look is up, in a script world of its own that the page cannot
+// reach: once the document's content is parsed, the second animation frame after it comes after a painted one.
+constexpr const char* PAINT_SCRIPT = R"JS((() => {
+  const painted = () => requestAnimationFrame(() => requestAnimationFrame(
+      () => window.webkit.messageHandlers.orvantoFirstLook.postMessage(0)));
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', painted, {once: true});
+  else painted();
+})();)JS";
+
+void set_source(cairo_t* cr, fl::Rgb colour) {
+  cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+}
+
+void add_stop(cairo_pattern_t* pattern, double offset, fl::Rgb colour) {
+  cairo_pattern_add_color_stop_rgb(pattern, offset, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+}
+
+std::string css_colour(fl::Rgb colour) {
+  char text[8];
+  g_snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+  return text;
+}
+
+// A layout in the widget's own font family (the page's `system-ui`) at `size` CSS pixels.
+GObjectPtr<PangoLayout> text_layout(GtkWidget* widget, std::string_view text, double size, PangoWeight weight) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, std::string(text).c_str());
+  PangoFontDescription* font =
+      pango_font_description_copy(pango_context_get_font_description(gtk_widget_get_pango_context(widget)));
+  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+  pango_font_description_set_weight(font, weight);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  return GObjectPtr<PangoLayout>(layout);
+}
+
+int layout_height(PangoLayout* layout) {
+  PangoRectangle logical{};
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return logical.height;
+}
+
+int layout_width(PangoLayout* layout) {
+  PangoRectangle logical{};
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return logical.width;
+}
+
+}  // namespace
+
+FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(hold(content)) {
+  // Registered before the web view exists: the engine gives a script world its `webkit` object when the world is
+  // made for the page, so a handler added later is missing in the first documents.
+  g_signal_connect(content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(on_painted), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
+  m_script.reset(webkit_user_script_new_for_world(PAINT_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr,
+                                                  nullptr));
+  webkit_user_content_manager_add_script(content, m_script.get());
+}
+
+void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
+  m_window = hold(window);
+  m_view = hold(view);
+  // The look is drawn in the view's own area, under a page that is transparent until it paints its first frame:
+  // nothing stacks above the view, and the studio's first frame covers the look by itself.
+  const GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_get_background_color(view, &m_view_background);
+  webkit_web_view_set_background_color(view, &transparent);
+  g_signal_connect(view, "draw", G_CALLBACK(on_draw), this);
+
+  // The boot page's background behind everything, also where GTK has not drawn yet.
+  m_window_style.reset(gtk_css_provider_new());
+  const std::string css = "window { background-color: " + css_colour(fl::BACKGROUND) + "; }";
+  gtk_css_provider_load_from_data(m_window_style.get(), css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(m_window_style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), this);
+
+  gboolean animations = TRUE;
+  g_object_get(gtk_widget_get_settings(GTK_WIDGET(view)), "gtk-enable-animations", &animations, nullptr);
+  if (animations) m_tick = gtk_widget_add_tick_callback(GTK_WIDGET(view), on_tick, this, nullptr);
+}
+
+void FirstLook::on_window_realize(GtkWidget* window, gpointer) {
+  // The display server fills the window with this colour as soon as it is mapped, before GTK's first frame
+  // (without it an X server shows black there).
+  GdkRGBA colour{fl::BACKGROUND.red / 255.0, fl::BACKGROUND.green / 255.0, fl::BACKGROUND.blue / 255.0, 1};
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(window), &colour);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+FirstLook::~FirstLook() {
+  end();
+}
+
+void FirstLook::handle(fl::PageEvent event) {
+  if (m_ended) return;
+  switch (m_end.on(event)) {
+    case fl::FirstLookStep::Keep:
+      break;
+    case fl::FirstLookStep::End:
+      end();
+      break;
+    case fl::FirstLookStep::EndLater:
+      if (m_fallback == 0) {
+        m_fallback = g_timeout_add_seconds(
+            fl::FALLBACK_SECONDS,
+            [](gpointer self) -> gboolean {
+              static_cast<FirstLook*>(self)->m_fallback = 0;
+              static_cast<FirstLook*>(self)->end();
+              return G_SOURCE_REMOVE;
+            },
+            this);
+      }
+      break;
+  }
+}
+
+void FirstLook::end() {
+  if (m_ended) return;
+  m_ended = true;
+  if (m_fallback != 0) g_source_remove(m_fallback);
+  m_fallback = 0;
+  g_signal_handlers_disconnect_by_data(m_content.get(), this);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(m_content.get(), HANDLER, WORLD);
+  webkit_user_content_manager_remove_script(m_content.get(), m_script.get());
+  m_script.reset();
+  if (m_view) {
+    g_signal_handlers_disconnect_by_data(m_view.get(), this);
+    if (m_tick != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(m_view.get()), m_tick);
+    // The page's own background again: the view draws exactly as it would without the look.
+    webkit_web_view_set_background_color(m_view.get(), &m_view_background);
+  }
+  if (m_window) {
+    g_signal_handlers_disconnect_by_data(m_window.get(), this);
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()))) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gdk_window_set_background_pattern(gdk_window, nullptr);  // as GTK leaves it
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    gtk_style_context_remove_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window.get())),
+                                      GTK_STYLE_PROVIDER(m_window_style.get()));
+  }
+  m_window_style.reset();
+  m_logo.reset();
+  m_title.reset();
+  m_status.reset();
+}
+
+void FirstLook::make_layouts() {
+  if (m_logo) return;
+  GtkWidget* widget = GTK_WIDGET(m_view.get());
+  m_logo = text_layout(widget, fl::LOGO, fl::LOGO_SIZE, PANGO_WEIGHT_NORMAL);
+  m_title = text_layout(widget, fl::TITLE, fl::TITLE_SIZE, PANGO_WEIGHT_BOLD);  // a heading, bold as the page's
+  m_status = text_layout(widget, shell::texts::OPENING_OFFICE, fl::STATUS_SIZE, PANGO_WEIGHT_NORMAL);
+}
+
+gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<FirstLook*>(data);
+  const int width = gtk_widget_get_allocated_width(view);
+  const int height = gtk_widget_get_allocated_height(view);
+
+  const auto circle = fl::gradient_circle(width, height);
+  cairo_pattern_t* gradient = cairo_pattern_create_radial(circle.x, circle.y, 0, circle.x, circle.y, circle.radius);
+  add_stop(gradient, 0, fl::GRADIENT_CENTRE);
+  add_stop(gradient, 1, fl::BACKGROUND);
+  cairo_set_source(cr, gradient);
+  cairo_paint(cr);
+  cairo_pattern_destroy(gradient);
+
+  // The column in the middle, as the page's grid places it: logo, title with its margins, status line.
+  self->make_layouts();
+  const int logo_height = layout_height(self->m_logo.get());
+  const int title_height = layout_height(self->m_title.get());
+  const int column = logo_height + static_cast<int>(fl::TITLE_MARGIN_TOP) + title_height +
+                     static_cast<int>(fl::TITLE_MARGIN_BOTTOM) + layout_height(self->m_status.get());
+  int top = (height - column) / 2;
+  auto line = [&](PangoLayout* layout, fl::Rgb colour, double lift) {
+    set_source(cr, colour);
+    cairo_move_to(cr, (width - layout_width(layout)) / 2.0, top - lift);
+    pango_cairo_show_layout(cr, layout);
+  };
+  const int logo_width = layout_width(self->m_logo.get());
+  self->m_logo_area = {.x = (width - logo_width) / 2 - 2,
+                       .y = top - static_cast<int>(fl::LOGO_BOB) - 2,
+                       .width = logo_width + 4,
+                       .height = logo_height + static_cast<int>(fl::LOGO_BOB) + 4};
+  line(self->m_logo.get(), fl::INK, self->m_lift);
+  top += logo_height + static_cast<int>(fl::TITLE_MARGIN_TOP);
+  line(self->m_title.get(), fl::INK, 0);
+  top += title_height + static_cast<int>(fl::TITLE_MARGIN_BOTTOM);
+  line(self->m_status.get(), fl::MUTED, 0);
+  return FALSE;  // the view draws its page over the look
+}
+
+gboolean FirstLook::on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
+  auto* self = static_cast<FirstLook*>(data);
+  const gint64 now = gdk_frame_clock_get_frame_time(clock);
+  if (self->m_start_us < 0) self->m_start_us = now;
+  const double lift = fl::logo_lift(static_cast<double>(now - self->m_start_us) / G_USEC_PER_SEC);
+  // Only the logo's square is drawn again, and only when it moved by a visible amount.
+  if (std::abs(lift - self->m_lift) >= 0.25 && self->m_logo_area.width > 0) {
+    self->m_lift = lift;
+    const auto& a = self->m_logo_area;
+    gtk_widget_queue_draw_area(view, a.x, a.y, a.width, a.height);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void FirstLook::load_changed(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_STARTED) handle(fl::PageEvent::LoadStarted);
+  if (event == WEBKIT_LOAD_FINISHED) handle(fl::PageEvent::LoadFinished);
+}
+
+void FirstLook::load_failed() {
+  handle(fl::PageEvent::LoadFailed);
+}
+
+void FirstLook::on_painted(WebKitUserContentManager*, gpointer, gpointer self) {
+  static_cast<FirstLook*>(self)->handle(fl::PageEvent::Painted);
+}
+
+}  // namespace orvanto::gtk

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtk/gobject_ptr.h"
+#include "shell/notifications.h"
+
+// The studio page's web notifications on the desktop's notification service (org.freedesktop.Notifications on
+// the session bus), and a click on one brings the window to the front and tells the page.
+namespace orvanto::gtk {
+
+// Grants notifications to the origin of `studio_url` for every view of `context`, before any page asks: the
+// studio's Notification.permission reads "granted" from the start. Other origins hold no grant.
+void allow_studio_notifications(WebKitWebContext* context, const std::string& studio_url);
+
+class DesktopNotifications {
+ public:
+  // Shows the notifications of `view`'s studio page (the origin of `studio_url`) through the session bus's
+  // notification service, which is reached when the first notification comes. A click on one calls
+  // `bring_to_front` with the activation token that the service sent (empty when none), then tells the page.
+  DesktopNotifications(WebKitWebView* view, std::string studio_url,
+                       std::function<void(const std::string& token)> bring_to_front);
+  ~DesktopNotifications();
+  DesktopNotifications(const DesktopNotifications&) = delete;
+  DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+ private:
+  using NotificationPtr = GObjectPtr<WebKitNotification>;
+
+  static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer self);
+  static void on_page_closed(WebKitNotification* notification, gpointer self);
+  static void on_bus_ready(GObject* source, GAsyncResult* result, gpointer self);
+  static void on_capabilities(GObject* source, GAsyncResult* result, gpointer self);
+  static void on_notify_answer(GObject* source, GAsyncResult* result, gpointer closure);
+  static void on_service_signal(GDBusConnection* bus, const char* sender, const char* path, const char* interface,
+                                const char* signal, GVariant* parameters, gpointer self);
+
+  void connect_bus();
+  void send(WebKitNotification* notification);
+  void forget(std::uint64_t page_id);
+
+  GObjectPtr<WebKitWebView> m_view;  // held, so that the handlers can be disconnected
+  std::string m_studio_url;
+  std::function<void(const std::string&)> m_bring_to_front;
+  GObjectPtr<GCancellable> m_cancellable;
+  GObjectPtr<GDBusConnection> m_bus;
+  guint m_subscription = 0;
+  bool m_connecting = false;
+  bool m_markup = false;
+  std::vector<NotificationPtr> m_waiting;                    // shown by the page before the bus was reached
+  std::map<std::uint64_t, NotificationPtr> m_notifications;  // by the page's id, while shown or on the way
+  shell::NotificationBook m_book;
+};
+
+}  // namespace orvanto::gtk

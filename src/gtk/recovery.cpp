@@ -1,0 +1,254 @@
+#include "gtk/recovery.h"
+
+#include <chrono>
+#include <string_view>
+#include <utility>
+
+#include "base/json_text.h"
+#include "base/log.h"
+#include "shell/bridge.h"
+#include "shell/texts.h"
+
+namespace orvanto::gtk {
+
+namespace {
+
+// The boot page of the local scheme; its failed state is the failure screen.
+const std::string BOOT_PAGE_URL = std::string(shell::LOCAL_SCHEME) + "://localhost/index.html";
+
+// A new page process life, never handed out before in this run. Main thread only.
+std::uint64_t next_page() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+// The engine's error in the decisions' words. Loads that ended because something decided so (a new load
+// replaced them, the navigation policy refused them, the response became a refused download) are interrupted.
+shell::FailureKind failure_kind(const GError* error) {
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+      error->domain == WEBKIT_DOWNLOAD_ERROR)
+    return shell::FailureKind::Interrupted;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    return shell::FailureKind::Interrupted;
+  if (error->domain == G_RESOLVER_ERROR) return shell::FailureKind::HostNotFound;
+  if (error->domain == G_TLS_ERROR) return shell::FailureKind::ConnectionLost;  // the handshake broke off
+  if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_TRANSPORT)
+    return shell::FailureKind::ConnectionLost;
+  if (error->domain != G_IO_ERROR) return shell::FailureKind::Other;
+  switch (error->code) {
+    case G_IO_ERROR_CONNECTION_REFUSED:
+      return shell::FailureKind::Refused;
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+      return shell::FailureKind::Offline;
+    case G_IO_ERROR_HOST_NOT_FOUND:
+      return shell::FailureKind::HostNotFound;
+    case G_IO_ERROR_TIMED_OUT:
+      return shell::FailureKind::TimedOut;
+    case G_IO_ERROR_CONNECTION_CLOSED:
+    case G_IO_ERROR_NOT_CONNECTED:
+      return shell::FailureKind::ConnectionLost;
+    default:
+      return shell::FailureKind::Other;
+  }
+}
+
+std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return shell::texts::PROCESS_CRASHED;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return shell::texts::PROCESS_OUT_OF_MEMORY;
+    default:
+      return shell::texts::PROCESS_ENDED;
+  }
+}
+
+}  // namespace
+
+PageKeeper::PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url, platform::PageEndedHook on_page_ended)
+    : m_view(hold(view)),
+      m_box(box),
+      m_recovery(std::move(studio_url), BOOT_PAGE_URL),
+      m_on_page_ended(std::move(on_page_ended)),
+      m_page(next_page()) {
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
+}
+
+PageKeeper::~PageKeeper() {
+  cancel_retry();
+  if (m_network != nullptr) g_signal_handlers_disconnect_by_data(m_network, this);
+  g_signal_handlers_disconnect_by_data(m_view.get(), this);
+  if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
+}
+
+void PageKeeper::reload(shell::ReloadCache cache) {
+  handle(shell::recovery_event::ReloadKey{.cache = cache, .responsive = responsive()});
+}
+
+void PageKeeper::load_changed(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(m_view.get());
+    handle(shell::recovery_event::Committed{.address = uri != nullptr ? uri : ""});
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    handle(shell::recovery_event::Finished{});
+  }
+}
+
+bool PageKeeper::load_failed(const char* uri, const GError* error) {
+  if (error == nullptr) return false;
+  return handle(shell::recovery_event::Failed{.kind = failure_kind(error),
+                                              .detail = error->message != nullptr ? error->message : "",
+                                              .address = uri != nullptr ? uri : "",
+                                              .at = shell::Clock::now()});
+}
+
+gboolean PageKeeper::on_tls_failed(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                                   gpointer self) {
+  // The certificate is never accepted here: the failure screen says why, and only the user retries.
+  auto* keeper = static_cast<PageKeeper*>(self);
+  return keeper->handle(shell::recovery_event::Failed{.kind = shell::FailureKind::Certificate,
+                                                      .detail = shell::certificate_problems(errors),
+                                                      .address = uri != nullptr ? uri : "",
+                                                      .at = shell::Clock::now()})
+             ? TRUE
+             : FALSE;
+}
+
+void PageKeeper::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* keeper = static_cast<PageKeeper*>(self);
+  // Whatever ended it, the page that comes back runs in a new process and knows nothing of the old one's work.
+  const std::uint64_t ended = std::exchange(keeper->m_page, next_page());
+  if (keeper->m_on_page_ended) {
+    try {
+      keeper->m_on_page_ended(ended);
+    } catch (...) {
+      // No exception crosses a GLib frame.
+    }
+  }
+  keeper->handle(shell::recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
+                                                    .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
+                                                    .at = shell::Clock::now()});
+}
+
+void PageKeeper::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* keeper = static_cast<PageKeeper*>(self);
+  keeper->handle(shell::recovery_event::Responsiveness{.responsive = keeper->responsive()});
+}
+
+void PageKeeper::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
+  auto* keeper = static_cast<PageKeeper*>(self);
+  keeper->handle(shell::recovery_event::NetworkChanged{.available = available != FALSE, .at = shell::Clock::now()});
+}
+
+void PageKeeper::on_bar_response(GtkInfoBar*, int, gpointer self) {
+  auto* keeper = static_cast<PageKeeper*>(self);
+  keeper->handle(shell::recovery_event::BarButton{.responsive = keeper->responsive()});
+}
+
+gboolean PageKeeper::on_retry_timer(gpointer self) {
+  auto* keeper = static_cast<PageKeeper*>(self);
+  keeper->m_retry_source = 0;
+  keeper->handle(shell::recovery_event::RetryTimerFired{});
+  return G_SOURCE_REMOVE;
+}
+
+bool PageKeeper::handle(const shell::RecoveryEvent& event) {
+  try {
+    bool handled = true;
+    for (const auto& effect : m_recovery.handle(event)) {
+      if (effect.kind == shell::RecoveryEffect::Kind::LeaveToEngine) handled = false;
+      apply(effect);
+    }
+    return handled;
+  } catch (...) {
+    // No exception crosses a GLib frame; a failed load then shows the engine's error text.
+    return false;
+  }
+}
+
+void PageKeeper::apply(const shell::RecoveryEffect& effect) {
+  using Kind = shell::RecoveryEffect::Kind;
+  switch (effect.kind) {
+    case Kind::LoadAddress:
+      webkit_web_view_load_uri(m_view.get(), effect.text.c_str());
+      return;
+    case Kind::Reload:
+      webkit_web_view_reload(m_view.get());
+      return;
+    case Kind::ReloadBypassingCache:
+      webkit_web_view_reload_bypass_cache(m_view.get());
+      return;
+    case Kind::EndProcess:
+      webkit_web_view_terminate_web_process(m_view.get());
+      return;
+    case Kind::FillFailureScreen: {
+      std::string script = "window.studioFailed(" + json_string_literal(effect.text) + ");";
+      webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
+      return;
+    }
+    case Kind::ShowBar:
+      show_bar(effect.bar);
+      return;
+    case Kind::ScheduleRetry:
+      cancel_retry();
+      m_retry_source = g_timeout_add(static_cast<guint>(effect.delay.count()), on_retry_timer, this);
+      return;
+    case Kind::CancelRetry:
+      cancel_retry();
+      return;
+    case Kind::WatchNetwork:
+      if (m_network == nullptr) {
+        m_network = g_network_monitor_get_default();
+        g_signal_connect(m_network, "network-changed", G_CALLBACK(on_network_changed), this);
+      }
+      return;
+    case Kind::Log:
+      log_line(effect.text);
+      return;
+    case Kind::LeaveToEngine:
+      return;
+  }
+}
+
+void PageKeeper::cancel_retry() {
+  if (m_retry_source != 0) g_source_remove(m_retry_source);
+  m_retry_source = 0;
+}
+
+bool PageKeeper::responsive() const {
+  return webkit_web_view_get_is_web_process_responsive(m_view.get()) != FALSE;
+}
+
+// The bar is made when it is first needed: the usual start shows none and pays nothing for it.
+void PageKeeper::make_bar() {
+  m_bar = GTK_INFO_BAR(gtk_info_bar_new());
+  gtk_info_bar_set_message_type(m_bar, GTK_MESSAGE_WARNING);
+  m_bar_text = GTK_LABEL(gtk_label_new(nullptr));
+  gtk_widget_show(GTK_WIDGET(m_bar_text));
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_bar_text));
+  m_bar_button = gtk_info_bar_add_button(m_bar, shell::texts::BUTTON_RETRY.data(), GTK_RESPONSE_ACCEPT);
+  gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);  // shown and hidden only here
+  gtk_box_pack_start(m_box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
+  gtk_box_reorder_child(m_box, GTK_WIDGET(m_bar), 0);  // above the web view
+  g_signal_connect(m_bar, "response", G_CALLBACK(on_bar_response), this);
+}
+
+void PageKeeper::show_bar(shell::Bar bar) {
+  if (bar == shell::Bar::Hidden) {
+    if (m_bar != nullptr) gtk_widget_hide(GTK_WIDGET(m_bar));
+    return;
+  }
+  if (m_bar == nullptr) make_bar();
+  const bool hung = bar == shell::Bar::Hung;
+  gtk_label_set_text(m_bar_text, (hung ? shell::texts::BAR_HUNG : shell::texts::BAR_UNREACHABLE).data());
+  gtk_button_set_label(GTK_BUTTON(m_bar_button),
+                       (hung ? shell::texts::BUTTON_RELOAD : shell::texts::BUTTON_RETRY).data());
+  gtk_widget_show(GTK_WIDGET(m_bar));
+}
+
+}  // namespace orvanto::gtk

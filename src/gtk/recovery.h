@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <string>
+
+#include "gtk/gobject_ptr.h"
+#include "platform/app.h"
+#include "shell/recovery.h"
+
+namespace orvanto::gtk {
+
+// Keeps the studio page on screen: a failed load shows the boot page's failure screen and tries again by
+// itself (at once when the network changes); a dead page process is reloaded, unless it keeps dying; a hung page
+// gets a message bar that offers a reload. The message bar goes above the web view in `box`. The window ends its
+// keeper before its widgets go.
+class PageKeeper {
+ public:
+  // `studio_url` is what a retry loads when no other studio address failed; `on_page_ended` (may be empty) hears
+  // of every page process that ended.
+  PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url, platform::PageEndedHook on_page_ended);
+  ~PageKeeper();
+  PageKeeper(const PageKeeper&) = delete;
+  PageKeeper& operator=(const PageKeeper&) = delete;
+
+  // The reload keys: while the studio is unreachable they try it again now; while the page hangs its process is
+  // ended and the page loaded afresh; otherwise the page reloads.
+  void reload(shell::ReloadCache cache);
+
+  // The view's loads, from the window's handlers. `load_failed` answers whether the failure was taken care of;
+  // false leaves it to the engine's own error page.
+  void load_changed(WebKitLoadEvent event);
+  bool load_failed(const char* uri, const GError* error);
+
+  // The life of the page process now serving the window (see `BridgeCall::page`).
+  std::uint64_t page() const { return m_page; }
+
+ private:
+  static gboolean on_tls_failed(WebKitWebView* view, const char* uri, GTlsCertificate* certificate,
+                                GTlsCertificateFlags errors, gpointer self);
+  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_responsive_changed(GObject* view, GParamSpec* spec, gpointer self);
+  static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
+  static void on_bar_response(GtkInfoBar* bar, int response, gpointer self);
+  static gboolean on_retry_timer(gpointer self);
+
+  // Hands `event` to the decisions and carries out what they answer. Returns false when the engine is to show
+  // its own error page. Never throws.
+  bool handle(const shell::RecoveryEvent& event);
+  void apply(const shell::RecoveryEffect& effect);
+  void make_bar();
+  void show_bar(shell::Bar bar);
+  void cancel_retry();
+  bool responsive() const;
+
+  GObjectPtr<WebKitWebView> m_view;
+  GtkBox* m_box;  // the window's: holds the web view, and the bar above it once it is needed
+  shell::StudioRecovery m_recovery;
+  GtkInfoBar* m_bar = nullptr;  // in the box, once it is needed
+  GtkLabel* m_bar_text = nullptr;
+  GtkWidget* m_bar_button = nullptr;
+  GNetworkMonitor* m_network = nullptr;  // the default monitor, watched from the first failure on
+  guint m_retry_source = 0;
+  platform::PageEndedHook m_on_page_ended;
+  std::uint64_t m_page;
+};
+
+}  // namespace orvanto::gtk

@@ -1,0 +1,42 @@
+#include "gtk/website_data.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "base/log.h"
+#include "gtk/web_policy.h"
+#include "os/file_system.h"
+#include "os/user_folders.h"
+
+namespace orvanto::gtk {
+
+namespace {
+
+constexpr const char* FOLDER_NAME = "orvanto-studio";
+
+std::optional<std::filesystem::path> private_folder(os::XdgFolder kind) {
+  auto base = os::xdg_folder(kind);
+  if (!base) return std::nullopt;
+  auto folder = *base / FOLDER_NAME;
+  if (auto opened = os::open_private_folder(folder); !opened.has_value()) {
+    log_line("the folder " + folder.string() + " is not private: " + opened.error());
+  }
+  return folder;
+}
+
+}  // namespace
+
+WebKitWebsiteDataManager* new_website_data_manager() {
+  auto data_dir = private_folder(os::XdgFolder::Data);
+  auto cache_dir = private_folder(os::XdgFolder::Cache);
+  if (!data_dir || !cache_dir) {
+    log_line("no home folder: website data last for this run only");
+    return webkit_website_data_manager_new_ephemeral();
+  }
+  auto* data = webkit_website_data_manager_new("base-data-directory", data_dir->c_str(), "base-cache-directory",
+                                               cache_dir->c_str(), nullptr);
+  keep_cookies(data, data_dir->c_str());
+  return data;
+}
+
+}  // namespace orvanto::gtk

@@ -1,0 +1,396 @@
+#include "gtk/window.h"
+
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+// Xlib defines Status as a macro for int, which would hide our own Status type.
+#undef Status
+#endif
+
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gtk/app.h"
+#include "gtk/bridge.h"
+#include "gtk/downloads.h"
+#include "gtk/first_look.h"
+#include "gtk/keys.h"
+#include "gtk/notifications.h"
+#include "gtk/permissions.h"
+#include "gtk/recovery.h"
+#include "gtk/renderer.h"
+#include "gtk/spelling.h"
+#include "gtk/web_policy.h"
+#include "gtk/window_fit.h"
+#include "gtk/window_memory.h"
+#include "orvanto/config.h"
+
+namespace orvanto::gtk {
+
+namespace {
+
+void add_user_script(WebKitUserContentManager* manager, std::string_view source, platform::FrameScope scope,
+                     const char* world) {
+  std::string text(source);
+  auto frames = scope == platform::FrameScope::MainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                             : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+  g_autoptr(WebKitUserScript) script =
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);  // the manager keeps its own reference
+}
+
+using BytesPtr = GPtr<GBytes, g_bytes_unref>;
+
+// A string member of the relay's message object as UTF-8 bytes with their length (a page's string may hold
+// U+0000, which a C string would cut short), or none. Read in place: a piece's arguments are large.
+BytesPtr string_member(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
+  if (member == nullptr || !jsc_value_is_string(member)) return nullptr;
+  return BytesPtr(jsc_value_to_string_as_bytes(member));
+}
+
+std::string_view view_of(const BytesPtr& bytes) {
+  gsize size = 0;
+  const void* data = g_bytes_get_data(bytes.get(), &size);
+  return {static_cast<const char*>(data), size};
+}
+
+// The X server's current time, so that the window manager accepts a focus request that did not come from an
+// input event of ours (a later launch handing over). Other displays take the current time.
+guint32 user_time(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+#endif
+  (void)window;
+  return GDK_CURRENT_TIME;
+}
+
+// The time stamp of an X11 startup notification id: the digits after its last "_TIME", or none.
+std::optional<guint32> startup_id_time(std::string_view id) {
+  std::size_t at = id.rfind("_TIME");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view digits = id.substr(at + 5);
+  guint32 time = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), time);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+  return time;
+}
+
+// Brings the window to the front and focuses it. With the token of the launch that asked for it, the display
+// server grants that even though the request came from no input event of ours: Wayland's activation protocol
+// takes the token, an X11 window manager the launch's time stamp. The launcher's startup notification ends.
+void present_with_token(GtkWindow* window, const std::string& token) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+#ifdef GDK_WINDOWING_WAYLAND
+  if (!token.empty() && GDK_IS_WAYLAND_DISPLAY(display)) {
+    // The display hands the token to the next focus request, which presenting makes.
+    gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+    gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+    gdk_notify_startup_complete_with_id(token.c_str());
+    return;
+  }
+#endif
+#ifdef GDK_WINDOWING_X11
+  if (!token.empty() && GDK_IS_X11_DISPLAY(display)) {
+    gdk_x11_display_set_startup_notification_id(display, token.c_str());
+    // Sets the window's user time from the id and sends the launcher's "remove" message.
+    gtk_window_set_startup_id(window, token.c_str());
+    gtk_window_present_with_time(window, startup_id_time(token).value_or(user_time(window)));
+    return;
+  }
+#endif
+  (void)display;
+  gtk_window_present_with_time(window, user_time(window));
+}
+
+}  // namespace
+
+struct ShellWindow::Parts {
+  std::unique_ptr<FirstLook> first_look;
+  std::unique_ptr<PermissionGate> permissions;
+  std::unique_ptr<DesktopNotifications> notifications;
+  std::unique_ptr<PageKeeper> keeper;
+  std::unique_ptr<WindowMemory> memory;
+  std::unique_ptr<WindowDownloads> downloads;
+};
+
+ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
+    : m_app(app),
+      m_builder(std::move(builder)),
+      m_content(webkit_user_content_manager_new()),
+      m_parts(std::make_unique<Parts>()) {
+  Parts& parts = *m_parts;
+  add_scripts();
+  parts.first_look = std::make_unique<FirstLook>(m_content.get());
+  m_web_view = hold_new_widget(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                                            "user-content-manager", m_content.get(), nullptr)));
+  WebKitWebView* view = m_web_view.get();
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // Script requests for new windows must reach the new-window hook (which refuses them all), not be swallowed
+  // by the engine's pop-up blocker.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  apply_acceleration_policy(settings, app.acceleration());
+  // The inspector is there only with the support switch.
+  const bool inspector = inspector_switch_on();
+  if (inspector) {
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    send_console_to_standard_error(settings);
+  }
+  const std::string& studio_url = m_builder.definition.start_url;
+  parts.permissions = std::make_unique<PermissionGate>(view, m_content.get(), studio_url);
+  parts.notifications = std::make_unique<DesktopNotifications>(
+      view, studio_url, [this](const std::string& token) { bring_to_front(token); });
+  parts.downloads =
+      std::make_unique<WindowDownloads>(view, std::string(config::STUDIO_HOST), [&app](std::string_view folder) {
+        return app.open_external(platform::ExternalTarget::Folder, folder, platform::Gesture::User);
+      });
+  check_spelling_after_first_load(view);
+  leave_out_download_menu_items(view);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+
+  m_window = hold_new_widget(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  GtkWindow* window = m_window.get();
+  const shell::WindowSize minimum = apply_definition();
+  // The message bar of the page keeper sits above the web view.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  parts.first_look->cover(window, view);
+  parts.keeper = std::make_unique<PageKeeper>(view, GTK_BOX(box), studio_url, m_builder.on_page_ended);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
+  install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+
+  webkit_web_view_load_uri(view, studio_url.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window));
+}
+
+ShellWindow::~ShellWindow() {
+  disconnect();
+  if (m_parts) {
+    // The program ends with the window open: its parts end (the memory writes the state) while the widgets live.
+    m_parts.reset();
+    gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+  }
+}
+
+void ShellWindow::disconnect() {
+  for (gpointer object : {static_cast<gpointer>(m_window.get()), static_cast<gpointer>(m_web_view.get()),
+                          static_cast<gpointer>(m_content.get())})
+    g_signal_handlers_disconnect_by_data(object, this);
+}
+
+WindowDownloads& ShellWindow::downloads() const {
+  return *m_parts->downloads;
+}
+
+shell::WindowSize ShellWindow::apply_definition() {
+  const auto& d = m_builder.definition;
+  GtkWindow* window = m_window.get();
+  gtk_window_set_title(window, d.title.c_str());
+  auto logical = [](manifest::LogicalSize size) {
+    return shell::WindowSize{static_cast<int>(size.width), static_cast<int>(size.height)};
+  };
+  // On a HiDPI or small screen the defined minimum and size may not fit the monitor: both shrink to it.
+  const auto fit = shell::fit_window(logical(d.min_inner_size.value_or(manifest::LogicalSize{1, 1})),
+                                     logical(d.inner_size), monitor_work_area());
+  gtk_window_set_default_size(window, fit.size.width, fit.size.height);
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (d.min_inner_size) {
+    geometry.min_width = fit.minimum.width;
+    geometry.min_height = fit.minimum.height;
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  // GTK computes the centred position itself, so this holds where no window manager runs too.
+  if (d.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  return d.min_inner_size ? fit.minimum : shell::WindowSize{};
+}
+
+void ShellWindow::add_scripts() {
+  WebKitUserContentManager* content = m_content.get();
+  add_user_script(content, BRIDGE_PAGE_SCRIPT, platform::FrameScope::AllFrames, nullptr);
+  std::string world(BRIDGE_WORLD);
+  add_user_script(content, BRIDGE_RELAY_SCRIPT, platform::FrameScope::AllFrames, world.c_str());
+  for (const auto& script : m_builder.scripts)
+    add_user_script(content, script.source, script.scope, nullptr);
+
+  std::string handler(BRIDGE_HANDLER);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), world.c_str());
+  std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
+}
+
+gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses: the engine's default
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view url = uri != nullptr ? uri : "";
+  const platform::Gesture gesture =
+      webkit_navigation_action_is_user_gesture(action) ? platform::Gesture::User : platform::Gesture::Script;
+  try {
+    self->downloads().navigation_requested(url, gesture);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      if (self->m_builder.on_new_window) self->m_builder.on_new_window(url, gesture);
+      webkit_policy_decision_ignore(decision);
+    } else if (!self->m_builder.on_navigation || self->m_builder.on_navigation(url, gesture)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+  } catch (...) {
+    webkit_policy_decision_ignore(decision);  // no exception crosses a GLib frame
+  }
+  return TRUE;
+}
+
+GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  // Links with a target of their own were refused by the policy decision already; a script's request for a new
+  // window arrives here only. Either way no window is ever created.
+  auto* self = static_cast<ShellWindow*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const platform::Gesture gesture =
+      webkit_navigation_action_is_user_gesture(action) ? platform::Gesture::User : platform::Gesture::Script;
+  try {
+    if (self->m_builder.on_new_window) self->m_builder.on_new_window(uri != nullptr ? uri : "", gesture);
+  } catch (...) {
+    // No exception crosses a GLib frame.
+  }
+  return nullptr;
+}
+
+gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                        gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  auto url = string_member(value, "url");
+  auto top = string_member(value, "top");
+  auto request = string_member(value, "request");
+  std::optional<std::string> answer;
+  // The relay always sends all three; the bridge catches whatever a command throws.
+  if (url && top && request) {
+    answer = self->m_app.answer_bridge_request(platform::BridgeCall{.command = {},
+                                                                    .window_label = self->label(),
+                                                                    .page = self->m_parts->keeper->page(),
+                                                                    .page_url = view_of(url),
+                                                                    .top_url = view_of(top)},
+                                               view_of(request));
+  }
+  JSCContext* context = jsc_value_get_context(value);
+  if (!answer) {
+    g_autoptr(JSCValue) nothing = jsc_value_new_null(context);
+    webkit_script_message_reply_return_value(reply, nothing);
+    return TRUE;
+  }
+  // With its length: an error text may hold U+0000, which a C string would cut short.
+  g_autoptr(GBytes) bytes = g_bytes_new(answer->data(), answer->size());
+  g_autoptr(JSCValue) result = jsc_value_new_string_from_bytes(context, bytes);
+  webkit_script_message_reply_return_value(reply, result);
+  return TRUE;
+}
+
+// The loads go to the first look before the page keeper, which may load something else in answer.
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  Parts& parts = *static_cast<ShellWindow*>(data)->m_parts;
+  parts.first_look->load_changed(event);
+  parts.keeper->load_changed(event);
+}
+
+gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+  Parts& parts = *static_cast<ShellWindow*>(data)->m_parts;
+  parts.first_look->load_failed();
+  return parts.keeper->load_failed(uri, error) ? TRUE : FALSE;
+}
+
+gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->m_iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  self->m_parts->memory->window_state_changed(event->new_window_state);
+  return FALSE;
+}
+
+void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
+  // The user closed the window. GTK destroys the children after this handler: the parts end while they live.
+  auto* self = static_cast<ShellWindow*>(data);
+  self->disconnect();  // nothing that the parts do as they end comes back to the window's handlers
+  self->m_parts.reset();
+  self->m_app.window_closed(self);  // deletes `self`
+}
+
+void ShellWindow::on_key(KeyAction action) {
+  Parts& parts = *m_parts;
+  switch (action) {
+    case KeyAction::Reload:
+      parts.keeper->reload(shell::ReloadCache::Use);
+      break;
+    case KeyAction::ReloadBypassingCache:
+      parts.keeper->reload(shell::ReloadCache::Bypass);
+      break;
+    case KeyAction::ZoomIn:
+      parts.memory->zoom(shell::ZoomStep::In);
+      break;
+    case KeyAction::ZoomOut:
+      parts.memory->zoom(shell::ZoomStep::Out);
+      break;
+    case KeyAction::ZoomReset:
+      parts.memory->reset_zoom();
+      break;
+    case KeyAction::ToggleFullscreen:
+      parts.memory->toggle_fullscreen();
+      break;
+    case KeyAction::Quit:
+      gtk_window_close(m_window.get());  // as the close button: the state is written and the loop ends
+      break;
+    case KeyAction::Inspector:
+      webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view.get()));
+      break;
+  }
+}
+
+Status ShellWindow::restore() {
+  gtk_window_deiconify(m_window.get());
+  // The window manager answers asynchronously; a focus request issued right after this one must already treat
+  // the window as restored.
+  m_iconified = false;
+  return {};
+}
+
+Status ShellWindow::show() {
+  gtk_widget_show(GTK_WIDGET(m_window.get()));
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()))) gdk_window_raise(gdk_window);
+  return {};
+}
+
+Status ShellWindow::focus() {
+  if (!gtk_widget_get_visible(GTK_WIDGET(m_window.get())) || m_iconified) return {};
+  present_with_token(m_window.get(), m_app.take_activation_token());
+  return {};
+}
+
+void ShellWindow::bring_to_front(const std::string& token) {
+  gtk_window_deiconify(m_window.get());
+  m_iconified = false;
+  present_with_token(m_window.get(), token);
+}
+
+}  // namespace orvanto::gtk

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "gtk/gobject_ptr.h"
+#include "gtk/keys.h"
+#include "platform/app.h"
+#include "platform/command.h"
+#include "shell/renderer.h"
+#include "shell/window_memory.h"
+
+namespace orvanto::gtk {
+
+class ShellApp;
+class WindowDownloads;
+
+// A GTK window holding one web view, created from a window builder, and owned by the application.
+//
+// The window owns its widgets (held until it goes) and its parts: the first look, the page keeper, the window
+// memory, the permission gate, the notifications and the downloads. The parts end together, in the one "destroy"
+// handler of the toplevel while the widgets are still alive, or in the destructor when the program ends with the
+// window open; no part listens for the widgets going.
+class ShellWindow final : public platform::Window {
+ public:
+  // Creates the window and its web view and starts loading the start URL. When the user closes the window it
+  // tells `app`, which then lets it go.
+  ShellWindow(ShellApp& app, platform::WindowBuilder builder);
+  ~ShellWindow() override;
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
+  std::string_view label() const override { return m_builder.definition.label; }
+  Status restore() override;
+  Status show() override;
+  Status focus() override;
+
+  // Restores the window and brings it to the front with the activation `token` of a desktop service that the
+  // user clicked (a notification), or with the display's current time when the token is empty.
+  void bring_to_front(const std::string& token);
+
+  WebKitWebView* web_view() const { return m_web_view.get(); }
+  // What becomes of the downloads that the view starts.
+  WindowDownloads& downloads() const;
+
+ private:
+  struct Parts;
+
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
+                                 gpointer self);
+  static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+
+  // Disconnects the window's own signal handlers from its widgets.
+  void disconnect();
+  void on_key(KeyAction action);
+  // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
+  shell::WindowSize apply_definition();
+  void add_scripts();
+
+  ShellApp& m_app;
+  platform::WindowBuilder m_builder;
+  GObjectPtr<WebKitUserContentManager> m_content;
+  GObjectPtr<WebKitWebView> m_web_view;
+  GObjectPtr<GtkWindow> m_window;
+  bool m_iconified = false;
+  std::unique_ptr<Parts> m_parts;  // none once the toplevel is destroyed
+};
+
+}  // namespace orvanto::gtk

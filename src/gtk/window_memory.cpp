@@ -1,0 +1,134 @@
+#include "gtk/window_memory.h"
+
+#include "base/log.h"
+#include "gtk/window_fit.h"
+#include "os/user_folders.h"
+
+namespace orvanto::gtk {
+
+namespace {
+
+// Changes come in bursts (a resize by dragging is dozens of events); the file is written once they settle.
+constexpr guint SAVE_DELAY_MS = 500;
+
+}  // namespace
+
+WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum)
+    : m_window(hold(window)), m_view(hold(view)) {
+  // Without a home folder nothing is remembered: GLib's fallback would be a folder relative to wherever the
+  // program was started.
+  if (auto state_dir = os::xdg_folder(os::XdgFolder::State)) m_file = shell::window_state_file(*state_dir);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  m_state.size = {width, height};
+
+  if (auto saved = m_file.empty() ? std::nullopt : shell::read_window_state(m_file)) {
+    // A saved size leaves room for the frame on this monitor, as the first size does.
+    auto area = monitor_work_area();
+    auto screen = area ? shell::room_for_window(*area) : saved->size;
+    m_state = shell::clamp_window_state(*saved, minimum, screen);
+    m_saved = *saved;
+    gtk_window_set_default_size(window, m_state.size.width, m_state.size.height);
+    if (m_state.maximized) gtk_window_maximize(window);
+    if (m_state.fullscreen) gtk_window_fullscreen(window);
+    webkit_web_view_set_zoom_level(view, m_state.zoom);
+  }
+  m_fullscreen = m_state.fullscreen;
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+}
+
+WindowMemory::~WindowMemory() {
+  // A window closed by the user was written when it was asked to close; one that the program's end takes is
+  // written here.
+  flush();
+  g_signal_handlers_disconnect_by_data(m_window.get(), this);
+  g_signal_handlers_disconnect_by_data(m_view.get(), this);
+}
+
+gboolean WindowMemory::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WindowMemory*>(self)->flush();
+  return FALSE;  // the window closes as usual
+}
+
+void WindowMemory::zoom(shell::ZoomStep step) {
+  webkit_web_view_set_zoom_level(m_view.get(), shell::step_zoom(webkit_web_view_get_zoom_level(m_view.get()), step));
+}
+
+void WindowMemory::reset_zoom() {
+  webkit_web_view_set_zoom_level(m_view.get(), 1.0);
+}
+
+void WindowMemory::toggle_fullscreen() {
+  if (m_fullscreen)
+    gtk_window_unfullscreen(m_window.get());
+  else
+    gtk_window_fullscreen(m_window.get());
+}
+
+gboolean WindowMemory::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WindowMemory*>(self)->schedule_save();
+  return FALSE;
+}
+
+void WindowMemory::window_state_changed(GdkWindowState state) {
+  m_fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  schedule_save();
+}
+
+void WindowMemory::on_zoom_changed(GObject*, GParamSpec*, gpointer self) {
+  static_cast<WindowMemory*>(self)->schedule_save();
+}
+
+void WindowMemory::schedule_save() {
+  if (m_save_source != 0) return;
+  m_save_source = g_timeout_add(
+      SAVE_DELAY_MS,
+      [](gpointer self) -> gboolean {
+        auto* memory = static_cast<WindowMemory*>(self);
+        memory->m_save_source = 0;
+        memory->flush();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+// Reads the window as it is now. The size is taken only in the normal state: a maximized, full-screen or tiled
+// window comes back to the size that it had before.
+void WindowMemory::capture() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()));
+  if (gdk_window == nullptr) return;
+  const GdkWindowState state = gdk_window_get_state(gdk_window);
+  if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return;
+  m_state.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  m_state.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  const bool normal = !m_state.maximized && !m_state.fullscreen && (state & GDK_WINDOW_STATE_TILED) == 0;
+  if (normal) {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(m_window.get(), &width, &height);
+    if (width > 0 && height > 0) m_state.size = {width, height};
+  }
+  m_state.zoom = webkit_web_view_get_zoom_level(m_view.get());
+}
+
+void WindowMemory::flush() {
+  if (m_save_source != 0) {
+    g_source_remove(m_save_source);
+    m_save_source = 0;
+  }
+  capture();
+  if (m_saved == m_state || m_file.empty()) return;
+  auto written = shell::write_window_state(m_file, m_state);
+  if (written.has_value()) {
+    m_saved = m_state;
+  } else if (!m_reported_failure) {
+    m_reported_failure = true;  // once per run: a read-only state folder stays so
+    log_line("cannot save the window state in " + m_file.string() + ": " + written.error());
+  }
+}
+
+}  // namespace orvanto::gtk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "gtk/gobject_ptr.h"
+#include "shell/window_memory.h"
+
+namespace orvanto::gtk {
+
+// Remembers the window's size, its maximized and full-screen states and the page zoom in the state file under
+// the XDG state folder: restored when the window is made, written a moment after each change while the program
+// runs (so a program that is killed keeps what it had) and once more when the window goes.
+class WindowMemory {
+ public:
+  // Reads the state file and applies it to `window` (not yet shown) and `view`. Without a usable file the
+  // window keeps the size that it was given. `minimum` is the window's minimum size.
+  WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum);
+  ~WindowMemory();
+  WindowMemory(const WindowMemory&) = delete;
+  WindowMemory& operator=(const WindowMemory&) = delete;
+
+  void zoom(shell::ZoomStep step);
+  void reset_zoom();
+  void toggle_fullscreen();
+  // Takes the window's new state from its one window-state-event handler, which the window owns.
+  void window_state_changed(GdkWindowState state);
+  // Writes the current state now if it changed. Runs by itself when the window is asked to close and when the
+  // memory ends, which the window does before its widgets go.
+  void flush();
+
+ private:
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_zoom_changed(GObject* view, GParamSpec* spec, gpointer self);
+  void schedule_save();
+  void capture();
+
+  GObjectPtr<GtkWindow> m_window;
+  GObjectPtr<WebKitWebView> m_view;
+  std::filesystem::path m_file;
+  shell::WindowState m_state;
+  std::optional<shell::WindowState> m_saved;
+  bool m_fullscreen = false;
+  guint m_save_source = 0;
+  bool m_reported_failure = false;
+};
+
+}  // namespace orvanto::gtk
