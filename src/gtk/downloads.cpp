@@ -46,12 +46,15 @@ void refuse(WebKitDownload* download, std::string_view reason, LogLimit& log_lim
 
 }  // namespace
 
-WindowDownloads::WindowDownloads(WebKitWebView* view, std::string studio_host, ShowFolder show_folder)
-    : m_view(hold(view)), m_show_folder(std::move(show_folder)), m_gate(std::move(studio_host)) {}
+WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
+                                 ShowFolder show_folder)
+    : m_view(hold(view)),
+      m_show_folder(std::move(show_folder)),
+      m_gate(std::move(studio_host)),
+      m_bar(messages, BarClose::Offered, [this](BarResponse response) { bar_response(response); }) {}
 
 WindowDownloads::~WindowDownloads() {
   if (m_hide_source != 0) g_source_remove(m_hide_source);
-  if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
   // Downloads still running when the window goes end with it, and leave nothing behind.
   auto pending = std::exchange(m_pending, {});
   for (auto& [download, state] : pending) {
@@ -167,54 +170,26 @@ void WindowDownloads::show_failure(const std::string& name, const std::string& r
   show_bar(GTK_MESSAGE_ERROR, text + ": " + reason, false);
 }
 
-// The bar is made when it is first needed, above the web view in the box that holds it.
 void WindowDownloads::show_bar(GtkMessageType type, const std::string& text, bool with_folder_button) {
-  if (m_bar == nullptr) {
-    GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(m_view.get()));
-    if (box == nullptr || !GTK_IS_BOX(box)) return;
-    m_bar = GTK_INFO_BAR(gtk_info_bar_new());
-    gtk_info_bar_set_show_close_button(m_bar, TRUE);
-    m_bar_text = GTK_LABEL(gtk_label_new(nullptr));
-    gtk_label_set_line_wrap(m_bar_text, TRUE);
-    gtk_widget_show(GTK_WIDGET(m_bar_text));
-    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_bar_text));
-    m_folder_button = gtk_info_bar_add_button(m_bar, shell::texts::BUTTON_SHOW_IN_FOLDER.data(), GTK_RESPONSE_ACCEPT);
-    gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);  // shown and hidden only here
-    gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_bar), FALSE, FALSE, 0);
-    gtk_box_reorder_child(GTK_BOX(box), GTK_WIDGET(m_bar), 0);  // above the web view
-    g_signal_connect(m_bar, "response", G_CALLBACK(on_bar_response), this);
-  }
-  gtk_info_bar_set_message_type(m_bar, type);
-  gtk_label_set_text(m_bar_text, text.c_str());
-  gtk_widget_set_visible(m_folder_button, with_folder_button);
-  gtk_widget_show(GTK_WIDGET(m_bar));
+  m_bar.show(type, text, with_folder_button ? std::optional(shell::texts::BUTTON_SHOW_IN_FOLDER) : std::nullopt);
   if (m_hide_source != 0) g_source_remove(m_hide_source);
   m_hide_source = g_timeout_add_seconds(
       BAR_SECONDS,
       [](gpointer self) -> gboolean {
         auto* downloads = static_cast<WindowDownloads*>(self);
         downloads->m_hide_source = 0;
-        downloads->hide_bar();
+        downloads->m_bar.hide();
         return G_SOURCE_REMOVE;
       },
       this);
 }
 
-void WindowDownloads::hide_bar() {
-  if (m_bar != nullptr) gtk_widget_hide(GTK_WIDGET(m_bar));
-}
-
-void WindowDownloads::on_bar_response(GtkInfoBar*, int response, gpointer self) {
-  auto* downloads = static_cast<WindowDownloads*>(self);
-  try {
-    if (response == GTK_RESPONSE_ACCEPT && downloads->m_show_folder) {
-      auto shown = downloads->m_show_folder(downloads->m_saved_folder.string());
-      if (!shown.has_value()) log_line("could not show the downloads folder: " + shown.error());
-    }
-  } catch (...) {
-    // No exception crosses a GLib frame.
+void WindowDownloads::bar_response(BarResponse response) {
+  m_bar.hide();
+  if (response == BarResponse::Button && m_show_folder) {
+    auto shown = m_show_folder(m_saved_folder.string());
+    if (!shown.has_value()) log_line("could not show the downloads folder: " + shown.error());
   }
-  downloads->hide_bar();
 }
 
 void route_downloads(WebKitWebContext* context, std::function<WindowDownloads*(WebKitWebView* view)> find) {

@@ -12,6 +12,7 @@
 #include "base/log_limit.h"
 #include "base/result.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/message_bar.h"
 #include "platform/app.h"
 #include "shell/downloads.h"
 
@@ -19,14 +20,15 @@ namespace orvanto::gtk {
 
 // Saves the studio page's downloads of one window into the user's Downloads folder and refuses every other one.
 // A download is written into a private staging folder beside its final place and moved to a free name only once
-// it is complete, so a failed or cancelled download leaves nothing. A bar above the web view says what was saved
-// (with a button that shows the folder) or that saving failed. The window ends its downloads before its widgets go.
+// it is complete, so a failed or cancelled download leaves nothing. A bar in the window's message area says what
+// was saved (with a button that shows the folder) or that saving failed. The window ends its downloads before its
+// widgets go.
 class WindowDownloads {
  public:
   // Shows a folder in the file manager, at the user's request.
   using ShowFolder = std::function<Status(std::string_view folder)>;
 
-  WindowDownloads(WebKitWebView* view, std::string studio_host, ShowFolder show_folder);
+  WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host, ShowFolder show_folder);
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;
   WindowDownloads& operator=(const WindowDownloads&) = delete;
@@ -49,21 +51,18 @@ class WindowDownloads {
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_failed(WebKitDownload* download, GError* error, gpointer self);
   static void on_finished(WebKitDownload* download, gpointer self);
-  static void on_bar_response(GtkInfoBar* bar, int response, gpointer self);
 
   void forget(WebKitDownload* download);
   void show_saved(const std::filesystem::path& file);
   void show_failure(const std::string& name, const std::string& reason);
   void show_bar(GtkMessageType type, const std::string& text, bool with_folder_button);
-  void hide_bar();
+  void bar_response(BarResponse response);
 
   GObjectPtr<WebKitWebView> m_view;
   ShowFolder m_show_folder;
   shell::DownloadGate m_gate;
   std::map<WebKitDownload*, Pending> m_pending;
-  GtkInfoBar* m_bar = nullptr;  // above the web view, once it is needed
-  GtkLabel* m_bar_text = nullptr;
-  GtkWidget* m_folder_button = nullptr;
+  MessageBar m_bar;
   std::filesystem::path m_saved_folder;  // what the bar's button shows
   guint m_hide_source = 0;
   LogLimit m_log_limit;

@@ -67,10 +67,12 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 
 }  // namespace
 
-PageKeeper::PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url, platform::PageEndedHook on_page_ended)
+PageKeeper::PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url,
+                       platform::PageEndedHook on_page_ended)
     : m_view(hold(view)),
-      m_box(box),
       m_recovery(std::move(studio_url), BOOT_PAGE_URL),
+      m_bar(messages, BarClose::Withheld,
+            [this](BarResponse) { handle(shell::recovery_event::BarButton{.responsive = responsive()}); }),
       m_on_page_ended(std::move(on_page_ended)),
       m_page(next_page()) {
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
@@ -82,7 +84,6 @@ PageKeeper::~PageKeeper() {
   cancel_retry();
   if (m_network != nullptr) g_signal_handlers_disconnect_by_data(m_network, this);
   g_signal_handlers_disconnect_by_data(m_view.get(), this);
-  if (m_bar != nullptr) g_signal_handlers_disconnect_by_data(m_bar, this);
 }
 
 void PageKeeper::reload(shell::ReloadCache cache) {
@@ -142,11 +143,6 @@ void PageKeeper::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
 void PageKeeper::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
   auto* keeper = static_cast<PageKeeper*>(self);
   keeper->handle(shell::recovery_event::NetworkChanged{.available = available != FALSE, .at = shell::Clock::now()});
-}
-
-void PageKeeper::on_bar_response(GtkInfoBar*, int, gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
-  keeper->handle(shell::recovery_event::BarButton{.responsive = keeper->responsive()});
 }
 
 gboolean PageKeeper::on_retry_timer(gpointer self) {
@@ -224,31 +220,14 @@ bool PageKeeper::responsive() const {
   return webkit_web_view_get_is_web_process_responsive(m_view.get()) != FALSE;
 }
 
-// The bar is made when it is first needed: the usual start shows none and pays nothing for it.
-void PageKeeper::make_bar() {
-  m_bar = GTK_INFO_BAR(gtk_info_bar_new());
-  gtk_info_bar_set_message_type(m_bar, GTK_MESSAGE_WARNING);
-  m_bar_text = GTK_LABEL(gtk_label_new(nullptr));
-  gtk_widget_show(GTK_WIDGET(m_bar_text));
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_bar_text));
-  m_bar_button = gtk_info_bar_add_button(m_bar, shell::texts::BUTTON_RETRY.data(), GTK_RESPONSE_ACCEPT);
-  gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);  // shown and hidden only here
-  gtk_box_pack_start(m_box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
-  gtk_box_reorder_child(m_box, GTK_WIDGET(m_bar), 0);  // above the web view
-  g_signal_connect(m_bar, "response", G_CALLBACK(on_bar_response), this);
-}
-
 void PageKeeper::show_bar(shell::Bar bar) {
   if (bar == shell::Bar::Hidden) {
-    if (m_bar != nullptr) gtk_widget_hide(GTK_WIDGET(m_bar));
+    m_bar.hide();
     return;
   }
-  if (m_bar == nullptr) make_bar();
   const bool hung = bar == shell::Bar::Hung;
-  gtk_label_set_text(m_bar_text, (hung ? shell::texts::BAR_HUNG : shell::texts::BAR_UNREACHABLE).data());
-  gtk_button_set_label(GTK_BUTTON(m_bar_button),
-                       (hung ? shell::texts::BUTTON_RELOAD : shell::texts::BUTTON_RETRY).data());
-  gtk_widget_show(GTK_WIDGET(m_bar));
+  m_bar.show(GTK_MESSAGE_WARNING, hung ? shell::texts::BAR_HUNG : shell::texts::BAR_UNREACHABLE,
+             hung ? shell::texts::BUTTON_RELOAD : shell::texts::BUTTON_RETRY);
 }
 
 }  // namespace orvanto::gtk

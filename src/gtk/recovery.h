@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gtk/gobject_ptr.h"
+#include "gtk/message_bar.h"
 #include "platform/app.h"
 #include "shell/recovery.h"
 
@@ -14,13 +15,13 @@ namespace orvanto::gtk {
 
 // Keeps the studio page on screen: a failed load shows the boot page's failure screen and tries again by
 // itself (at once when the network changes); a dead page process is reloaded, unless it keeps dying; a hung page
-// gets a message bar that offers a reload. The message bar goes above the web view in `box`. The window ends its
+// gets a message bar that offers a reload. The bar goes into the window's message area. The window ends its
 // keeper before its widgets go.
 class PageKeeper {
  public:
   // `studio_url` is what a retry loads when no other studio address failed; `on_page_ended` (may be empty) hears
   // of every page process that ended.
-  PageKeeper(WebKitWebView* view, GtkBox* box, std::string studio_url, platform::PageEndedHook on_page_ended);
+  PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url, platform::PageEndedHook on_page_ended);
   ~PageKeeper();
   PageKeeper(const PageKeeper&) = delete;
   PageKeeper& operator=(const PageKeeper&) = delete;
@@ -43,24 +44,19 @@ class PageKeeper {
   static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_responsive_changed(GObject* view, GParamSpec* spec, gpointer self);
   static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
-  static void on_bar_response(GtkInfoBar* bar, int response, gpointer self);
   static gboolean on_retry_timer(gpointer self);
 
   // Hands `event` to the decisions and carries out what they answer. Returns false when the engine is to show
   // its own error page. Never throws.
   bool handle(const shell::RecoveryEvent& event);
   void apply(const shell::RecoveryEffect& effect);
-  void make_bar();
   void show_bar(shell::Bar bar);
   void cancel_retry();
   bool responsive() const;
 
   GObjectPtr<WebKitWebView> m_view;
-  GtkBox* m_box;  // the window's: holds the web view, and the bar above it once it is needed
   shell::StudioRecovery m_recovery;
-  GtkInfoBar* m_bar = nullptr;  // in the box, once it is needed
-  GtkLabel* m_bar_text = nullptr;
-  GtkWidget* m_bar_button = nullptr;
+  MessageBar m_bar;
   GNetworkMonitor* m_network = nullptr;  // the default monitor, watched from the first failure on
   guint m_retry_source = 0;
   platform::PageEndedHook m_on_page_ended;

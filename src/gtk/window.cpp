@@ -21,6 +21,7 @@
 #include "gtk/downloads.h"
 #include "gtk/first_look.h"
 #include "gtk/keys.h"
+#include "gtk/message_bar.h"
 #include "gtk/notifications.h"
 #include "gtk/permissions.h"
 #include "gtk/recovery.h"
@@ -116,6 +117,7 @@ void present_with_token(GtkWindow* window, const std::string& token) {
 }  // namespace
 
 struct ShellWindow::Parts {
+  std::unique_ptr<MessageArea> messages;  // first: the parts' bars are in it
   std::unique_ptr<FirstLook> first_look;
   std::unique_ptr<PermissionGate> permissions;
   std::unique_ptr<DesktopNotifications> notifications;
@@ -150,8 +152,10 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   parts.permissions = std::make_unique<PermissionGate>(view, m_content.get(), studio_url);
   parts.notifications = std::make_unique<DesktopNotifications>(
       view, studio_url, [this](const std::string& token) { bring_to_front(token); });
-  parts.downloads =
-      std::make_unique<WindowDownloads>(view, std::string(config::STUDIO_HOST), [&app](std::string_view folder) {
+  // The message bars of the page keeper and the downloads sit above the web view.
+  parts.messages = std::make_unique<MessageArea>(GTK_WIDGET(view));
+  parts.downloads = std::make_unique<WindowDownloads>(
+      view, *parts.messages, std::string(config::STUDIO_HOST), [&app](std::string_view folder) {
         return app.open_external(platform::ExternalTarget::Folder, folder, platform::Gesture::User);
       });
   check_spelling_after_first_load(view);
@@ -165,12 +169,9 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   m_window = hold_new_widget(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = m_window.get();
   const shell::WindowSize minimum = apply_definition();
-  // The message bar of the page keeper sits above the web view.
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   parts.first_look->cover(window, view);
-  parts.keeper = std::make_unique<PageKeeper>(view, GTK_BOX(box), studio_url, m_builder.on_page_ended);
-  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), box);
+  parts.keeper = std::make_unique<PageKeeper>(view, *parts.messages, studio_url, m_builder.on_page_ended);
+  gtk_container_add(GTK_CONTAINER(window), parts.messages->widget());
   parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
   install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
