@@ -23,6 +23,7 @@
 #include "gtk/keys.h"
 #include "gtk/message_bar.h"
 #include "gtk/notifications.h"
+#include "gtk/page_keys.h"
 #include "gtk/permissions.h"
 #include "gtk/recovery.h"
 #include "gtk/renderer.h"
@@ -124,6 +125,7 @@ struct ShellWindow::Parts {
   std::unique_ptr<PageKeeper> keeper;
   std::unique_ptr<WindowMemory> memory;
   std::unique_ptr<WindowDownloads> downloads;
+  std::unique_ptr<PageKeys> page_keys;
 };
 
 ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
@@ -174,6 +176,8 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   gtk_container_add(GTK_CONTAINER(window), parts.messages->widget());
   parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
   install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
+  parts.page_keys =
+      std::make_unique<PageKeys>(GTK_WIDGET(view), [this](shell::PageKeyAction action) { on_page_key(action); });
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -364,6 +368,25 @@ void ShellWindow::on_key(KeyAction action) {
       break;
     case KeyAction::Inspector:
       webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view.get()));
+      break;
+  }
+}
+
+void ShellWindow::on_page_key(shell::PageKeyAction action) {
+  WebKitWebView* view = m_web_view.get();
+  switch (action) {
+    case shell::PageKeyAction::Undo:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case shell::PageKeyAction::Redo:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case shell::PageKeyAction::Unbound:
+    case shell::PageKeyAction::Find:
+    case shell::PageKeyAction::FindNext:
+    case shell::PageKeyAction::FindPrevious:
+    case shell::PageKeyAction::CloseFind:
+    case shell::PageKeyAction::Print:
       break;
   }
 }

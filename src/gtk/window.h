@@ -10,6 +10,7 @@
 #include "gtk/keys.h"
 #include "platform/app.h"
 #include "platform/command.h"
+#include "shell/page_keys.h"
 #include "shell/renderer.h"
 #include "shell/window_memory.h"
 
@@ -63,6 +64,7 @@ class ShellWindow final : public platform::Window {
   // Disconnects the window's own signal handlers from its widgets.
   void disconnect();
   void on_key(KeyAction action);
+  void on_page_key(shell::PageKeyAction action);
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
   void add_scripts();
