@@ -28,7 +28,7 @@
 #include "manifest/url_pattern.h"
 #include "orvanto/config.h"
 #include "property.h"
-#include "shell/bridge.h"
+#include "shell/local_pages.h"
 #include "shell/navigation.h"
 
 namespace orvanto::fuzz {

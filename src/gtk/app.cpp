@@ -12,7 +12,6 @@
 #include "gtk/window.h"
 #include "orvanto/config.h"
 #include "os/system.h"
-#include "shell/bridge.h"
 
 namespace orvanto::gtk {
 
@@ -74,10 +73,6 @@ Result<platform::Window*> ShellApp::build_window(platform::WindowBuilder builder
   platform::Window* result = window.get();
   m_windows.emplace(std::move(label), std::move(window));
   return result;
-}
-
-std::optional<std::string> ShellApp::answer_bridge_request(const platform::BridgeCall& call, std::string_view request) {
-  return shell::answer_bridge_request(*this, m_commands, call, request);
 }
 
 void ShellApp::window_closed(const ShellWindow* window) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -49,11 +48,11 @@ class ShellApp final : public platform::App {
   void set_activation_token(std::string token) { m_activation_token = std::move(token); }
   std::string take_activation_token() { return std::exchange(m_activation_token, {}); }
 
-  // For the windows: what their web views are made with, the answer to a request of their page script, and the
+  // For the windows: what their web views are made with, the commands that their page scripts call, and the
   // news that the user closed one (which lets it go; the loop ends with the last).
   WebKitWebContext* web_context() const { return m_context.get(); }
   shell::AccelerationPolicy acceleration() const { return m_acceleration; }
-  std::optional<std::string> answer_bridge_request(const platform::BridgeCall& call, std::string_view request);
+  const platform::CommandTable& commands() const { return m_commands; }
   void window_closed(const ShellWindow* window);
 
  private:

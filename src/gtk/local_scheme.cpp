@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge.h"
+#include "shell/local_pages.h"
 
 namespace orvanto::gtk {
 

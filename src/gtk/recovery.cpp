@@ -6,15 +6,12 @@
 
 #include "base/json_text.h"
 #include "base/log.h"
-#include "shell/bridge.h"
+#include "shell/local_pages.h"
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
 
 namespace {
-
-// The boot page of the local scheme; its failed state is the failure screen.
-const std::string BOOT_PAGE_URL = std::string(shell::LOCAL_SCHEME) + "://localhost/index.html";
 
 // A new page process life, never handed out before in this run. Main thread only.
 std::uint64_t next_page() {
@@ -70,7 +67,7 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 PageKeeper::PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url,
                        platform::PageEndedHook on_page_ended)
     : m_view(hold(view)),
-      m_recovery(std::move(studio_url), BOOT_PAGE_URL),
+      m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL)),
       m_bar(messages, BarClose::Withheld,
             [this](BarResponse) { handle(shell::recovery_event::BarButton{.responsive = responsive()}); }),
       m_on_page_ended(std::move(on_page_ended)),

@@ -32,6 +32,8 @@
 #include "gtk/window_fit.h"
 #include "gtk/window_memory.h"
 #include "orvanto/config.h"
+#include "shell/bridge.h"
+#include "shell/bridge_wire.h"
 
 namespace orvanto::gtk {
 
@@ -230,7 +232,7 @@ shell::WindowSize ShellWindow::apply_definition() {
 
 void ShellWindow::add_scripts() {
   WebKitUserContentManager* content = m_content.get();
-  add_user_script(content, BRIDGE_PAGE_SCRIPT, platform::FrameScope::AllFrames, nullptr);
+  add_user_script(content, shell::BRIDGE_PAGE_SCRIPT, platform::FrameScope::AllFrames, nullptr);
   std::string world(BRIDGE_WORLD);
   add_user_script(content, BRIDGE_RELAY_SCRIPT, platform::FrameScope::AllFrames, world.c_str());
   for (const auto& script : m_builder.scripts)
@@ -294,12 +296,13 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
   std::optional<std::string> answer;
   // The relay always sends all three; the bridge catches whatever a command throws.
   if (url && top && request) {
-    answer = self->m_app.answer_bridge_request(platform::BridgeCall{.command = {},
-                                                                    .window_label = self->label(),
-                                                                    .page = self->m_parts->keeper->page(),
-                                                                    .page_url = view_of(url),
-                                                                    .top_url = view_of(top)},
-                                               view_of(request));
+    answer = shell::answer_bridge_request(self->m_app, self->m_app.commands(),
+                                          platform::BridgeCall{.command = {},
+                                                               .window_label = self->label(),
+                                                               .page = self->m_parts->keeper->page(),
+                                                               .page_url = view_of(url),
+                                                               .top_url = view_of(top)},
+                                          view_of(request));
   }
   JSCContext* context = jsc_value_get_context(value);
   if (!answer) {

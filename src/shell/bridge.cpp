@@ -10,6 +10,7 @@
 
 #include "shell/base64.h"
 #include "shell/bridge_wire.h"
+#include "shell/local_pages.h"
 
 namespace orvanto::shell {
 

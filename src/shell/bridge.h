@@ -12,17 +12,14 @@
 // unwrapped it from the web view.
 namespace orvanto::shell {
 
-// The shell's local scheme for embedded pages. A document whose URL has this scheme is a local page.
-inline constexpr std::string_view LOCAL_SCHEME = "orvanto";
-
 // Judges the call by the manifest's permission table and hands an allowed call to the command of that name in
 // `commands`, with the arguments `args_json` and, when the page sent them as binary, the Base64 text of its bytes
 // (decoded only once the call is allowed); the shell offers no commands of its own. The table must allow the
 // command both for the calling document and for the window's top document (each local when its URL has
-// LOCAL_SCHEME, remote otherwise), so that a frame of an allowed page inside another page is refused. A refused
-// call reaches no command. Answers with the command's JSON result, or with an error text (the bridge's own texts
-// are English and name the command). A command that throws throws through this function;
-// `answer_bridge_request` catches it.
+// LOCAL_SCHEME of local_pages.h, remote otherwise), so that a frame of an allowed page inside another page is refused.
+// A refused call reaches no command. Answers with the command's JSON result, or with an error text (the bridge's own
+// texts are English and name the command). A command that throws throws through this function; `answer_bridge_request`
+// catches it.
 platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::CommandTable& commands,
                                             const platform::BridgeCall& call, std::string_view args_json,
                                             std::optional<std::string_view> bytes_base64 = std::nullopt);

@@ -17,6 +17,11 @@
 // The reply is "id\n1\nJSON" on success and "id\n0\nTEXT" on failure.
 namespace orvanto::shell {
 
+// The page script that writes the requests and reads the replies (bridge_page.js beside this file, embedded by
+// the build). It runs in the page's own script world at the start of every document; a backend's relay carries
+// its requests to the shell.
+extern const std::string_view BRIDGE_PAGE_SCRIPT;
+
 // The longest `id` that the shell answers.
 inline constexpr size_t MAX_REQUEST_ID = 64;
 

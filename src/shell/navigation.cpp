@@ -8,7 +8,7 @@
 
 #include "base/ascii.h"
 #include "orvanto/config.h"
-#include "shell/bridge.h"
+#include "shell/local_pages.h"
 
 namespace orvanto::shell {
 

@@ -6,7 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/log.h"
-#include "shell/bridge.h"
+#include "shell/local_pages.h"
 #include "shell/texts.h"
 
 namespace orvanto::shell {
