@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "gtk/app.h"
+#include "gtk/sandbox.h"
 #include "os/single_instance.h"
 #include "platform/builder.h"
 #include "shell/renderer.h"
@@ -50,7 +51,8 @@ shell::RendererChoice choose_and_report_renderer() {
 }
 
 // Decides whether the page processes run in the engine's sandbox, and says so once when they cannot.
-shell::WebSandbox choose_and_report_sandbox(const shell::SandboxFacts& facts) {
+shell::WebSandbox choose_and_report_sandbox(shell::SandboxFacts facts) {
+  facts.display_out_of_reach = shell::display_out_of_reach(gtk::read_display_facts(), shell::probe_path);
   shell::SandboxChoice choice = shell::choose_sandbox(facts);
   if (std::string line = shell::describe_sandbox_choice(choice); !line.empty()) log_line(line);
   return choice.sandbox;
@@ -59,6 +61,7 @@ shell::WebSandbox choose_and_report_sandbox(const shell::SandboxFacts& facts) {
 }  // namespace
 
 std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
+  gtk::reach_launcher_sockets();
   // Made once GTK runs. The hand-overs below reach it through tasks of the main loop, which starts after it.
   std::unique_ptr<gtk::ShellApp> app;
 

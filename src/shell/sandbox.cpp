@@ -1,8 +1,10 @@
 #include "shell/sandbox.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 
 #include "os/process.h"
 
@@ -27,7 +29,139 @@ const std::array<std::string, 13> TRIAL_ARGUMENTS = {"--die-with-parent",
                                                      "/dev",
                                                      "true"};
 
+// The display library's default name, and the engine's, when WAYLAND_DISPLAY is unset.
+constexpr std::string_view DEFAULT_WAYLAND_DISPLAY = "wayland-0";
+
+// `path` relative to `folder` when it lies inside it, otherwise nullopt. Both are absolute.
+std::optional<std::string> inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (!path.is_absolute() || !folder.is_absolute()) return std::nullopt;
+  std::filesystem::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
+  return relative.string();
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The socket path of the first address of a D-Bus address list when it is a `unix:path=` one, without its
+// %-escapes; nullopt for every other kind (abstract sockets, tcp), which the launcher binds nothing for.
+std::optional<std::string> unix_socket_path(std::string_view address) {
+  address = address.substr(0, address.find(';'));
+  if (!address.starts_with("unix:")) return std::nullopt;
+  address.remove_prefix(5);
+  while (!address.empty()) {
+    std::string_view pair = address.substr(0, address.find(','));
+    address.remove_prefix(std::min(address.size(), pair.size() + 1));
+    if (!pair.starts_with("path=")) continue;
+    pair.remove_prefix(5);
+    std::string path;
+    for (size_t i = 0; i < pair.size(); ++i) {
+      if (pair[i] != '%') {
+        path += pair[i];
+        continue;
+      }
+      if (i + 2 >= pair.size() || hex_value(pair[i + 1]) < 0 || hex_value(pair[i + 2]) < 0) return std::nullopt;
+      path += static_cast<char>(hex_value(pair[i + 1]) * 16 + hex_value(pair[i + 2]));
+      i += 2;
+    }
+    return path;
+  }
+  return std::nullopt;
+}
+
+// `path` as the value of a D-Bus address, with every byte outside the optionally-escaped set %-escaped.
+std::string escaped_address_value(std::string_view path) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string value;
+  for (char c : path) {
+    auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '/' || c == '.' || c == '\\' || c == '*') {
+      value += c;
+    } else {
+      value += '%';
+      value += HEX[byte >> 4];
+      value += HEX[byte & 15];
+    }
+  }
+  return value;
+}
+
+std::optional<EnvironmentChange> reach_wayland_socket(const SocketVariables& variables) {
+  if (!variables.wayland_display || !variables.runtime_dir) return std::nullopt;
+  const std::string& name = *variables.wayland_display;
+  std::optional<std::string> relative = inside(name, *variables.runtime_dir);
+  if (!relative) return std::nullopt;
+  return EnvironmentChange{.name = "WAYLAND_DISPLAY",
+                           .value = *relative,
+                           .why = "WAYLAND_DISPLAY " + name + " is named " + *relative +
+                                  " inside XDG_RUNTIME_DIR, where the engine's sandbox looks for it"};
+}
+
+std::optional<EnvironmentChange> reach_session_bus(const SocketVariables& variables, const PathProbe& probe) {
+  if (!variables.session_bus) return std::nullopt;
+  const std::string& address = *variables.session_bus;
+  std::optional<std::string> socket = unix_socket_path(address);
+  if (!socket || probe(*socket) == PathKind::Socket) return std::nullopt;
+  if (variables.runtime_dir && std::filesystem::path(*variables.runtime_dir).is_absolute()) {
+    std::string session_socket = (std::filesystem::path(*variables.runtime_dir) / "bus").string();
+    if (session_socket != *socket && probe(session_socket) == PathKind::Socket) {
+      std::string session_address = "unix:path=" + escaped_address_value(session_socket);
+      return EnvironmentChange{
+          .name = "DBUS_SESSION_BUS_ADDRESS",
+          .value = session_address,
+          .why = "the session bus address " + address + " has no socket; using the session's bus " + session_address};
+    }
+  }
+  if (probe(std::filesystem::path(*socket).parent_path()) != PathKind::Missing) return std::nullopt;
+  return EnvironmentChange{.name = "DBUS_SESSION_BUS_ADDRESS",
+                           .value = std::nullopt,
+                           .why = "the session bus address " + address +
+                                  " has neither its socket nor its folder; it is left out, so that the engine's "
+                                  "sandbox can start (it reaches no bus either way)"};
+}
+
 }  // namespace
+
+PathKind probe_path(const std::filesystem::path& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0) return PathKind::Missing;
+  if (S_ISSOCK(status.st_mode)) return PathKind::Socket;
+  if (S_ISDIR(status.st_mode)) return PathKind::Folder;
+  return PathKind::Other;
+}
+
+std::vector<EnvironmentChange> reach_launcher_sockets(const SocketVariables& variables, const PathProbe& probe) {
+  std::vector<EnvironmentChange> changes;
+  if (auto change = reach_wayland_socket(variables)) changes.push_back(std::move(*change));
+  if (auto change = reach_session_bus(variables, probe)) changes.push_back(std::move(*change));
+  return changes;
+}
+
+std::string display_out_of_reach(const DisplayFacts& display, const PathProbe& probe) {
+  if (display.kind == DisplayKind::Wayland) {
+    std::string_view name = display.name.empty() ? DEFAULT_WAYLAND_DISPLAY : std::string_view(display.name);
+    if (!name.starts_with('/')) return {};
+    return "the display's socket " + std::string(name) + " lies outside XDG_RUNTIME_DIR, the only place where the " +
+           "sandbox binds it";
+  }
+  if (display.kind != DisplayKind::X11) return {};
+  // ":N" or ":N.S": the launcher binds the socket /tmp/.X11-unix/XN; a display on another host or reached by TCP
+  // is on a network that the sandbox does not have.
+  const std::string& name = display.name;
+  size_t colon = name.rfind(':');
+  if (colon != 0) return "the display " + name + " is not a local one (:N), the only kind the sandbox reaches";
+  std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+    return "the display " + name + " is not a local one (:N), the only kind the sandbox reaches";
+  }
+  std::string socket = "/tmp/.X11-unix/X" + number;
+  if (probe(socket) == PathKind::Socket) return {};
+  return "the display's socket " + socket + " is missing: an abstract socket alone is out of the sandbox's reach";
+}
 
 SandboxChoice choose_sandbox(const SandboxFacts& facts) {
   if (!facts.launcher_present) {
@@ -35,6 +169,10 @@ SandboxChoice choose_sandbox(const SandboxFacts& facts) {
   }
   if (!facts.trial_failure.empty()) {
     return {.sandbox = WebSandbox::Off, .reason = "a trial sandbox did not start: " + facts.trial_failure};
+  }
+  if (!facts.display_out_of_reach.empty()) {
+    return {.sandbox = WebSandbox::Off,
+            .reason = "the page processes could not reach the display in it: " + facts.display_out_of_reach};
   }
   return {.sandbox = WebSandbox::On, .reason = {}};
 }

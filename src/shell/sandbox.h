@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Whether the web engine runs its page processes in its sandbox (their own mount, process, network and user
 // namespaces, made by bubblewrap): a page that took over its process then reaches no more of the user's account
@@ -24,6 +27,9 @@ struct SandboxFacts {
   // Why a trial sandbox, made with the namespaces that the engine asks for, did not start and end well; empty
   // when it did (or when there was no launcher to try).
   std::string trial_failure;
+  // Why the page processes could not reach the display from inside the sandbox (`display_out_of_reach`); empty
+  // when they can.
+  std::string display_out_of_reach;
 };
 
 enum class WebSandbox { On, Off };
@@ -35,6 +41,52 @@ struct SandboxChoice {
 };
 
 SandboxChoice choose_sandbox(const SandboxFacts& facts);
+
+// What a path names, as far as the sockets that the launcher binds are concerned.
+enum class PathKind { Missing, Socket, Folder, Other };
+using PathProbe = std::function<PathKind(const std::filesystem::path&)>;
+// The real probe: follows links, as the launcher's binds do.
+PathKind probe_path(const std::filesystem::path& path);
+
+// The variables of the environment that decide which sockets the engine's launcher binds into the sandbox; unset
+// ones are nullopt.
+struct SocketVariables {
+  std::optional<std::string> wayland_display;  // WAYLAND_DISPLAY
+  std::optional<std::string> runtime_dir;      // XDG_RUNTIME_DIR
+  std::optional<std::string> session_bus;      // DBUS_SESSION_BUS_ADDRESS
+};
+
+// One change to the environment: `value` nullopt unsets `name`. `why` is the line for standard error.
+struct EnvironmentChange {
+  std::string name;
+  std::optional<std::string> value;
+  std::string why;
+};
+
+// What to change in the environment, before the toolkit or the engine reads it, so that the sockets the engine's
+// launcher binds are the ones that everything else uses:
+//  - The launcher binds the Wayland socket at XDG_RUNTIME_DIR/WAYLAND_DISPLAY even when WAYLAND_DISPLAY is an
+//    absolute path (which the display library accepts), so the page process finds no display and the engine ends
+//    the program. An absolute name inside XDG_RUNTIME_DIR becomes the same socket's relative name.
+//  - The launcher runs the session bus's proxy with the folder of a `unix:path=` socket bound into its own
+//    sandbox, and the engine ends the program when that folder is gone (a stale address after logging in again,
+//    `su`, an old terminal). Such an address reaches no bus, for the engine or anything else; it is pointed at the
+//    session's bus in XDG_RUNTIME_DIR where there is one (where any D-Bus library looks when no address is set), so
+//    that notifications reach it too, and removed otherwise.
+std::vector<EnvironmentChange> reach_launcher_sockets(const SocketVariables& variables, const PathProbe& probe);
+
+enum class DisplayKind { Wayland, X11, Other };
+
+// The display that the toolkit connected to, as the engine's launcher will bind it for the page processes.
+struct DisplayFacts {
+  DisplayKind kind = DisplayKind::Other;
+  std::string name;  // WAYLAND_DISPLAY or DISPLAY as they are now
+};
+
+// Why a page process could not reach the display from inside the sandbox, where it has no network and sees only
+// the display socket that the launcher binds; empty when it can. The page process opens the display itself and the
+// engine ends the program when it cannot.
+std::string display_out_of_reach(const DisplayFacts& display, const PathProbe& probe);
 
 // Learns the facts by trying: runs `launcher` once as the engine would, around a program that does nothing.
 // Takes a few tens of milliseconds, up to `limit` for a launcher that hangs.

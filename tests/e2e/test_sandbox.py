@@ -1,11 +1,13 @@
-"""The engine's sandbox around the page processes: on where it can start, and where it cannot (a launcher that
-fails as it does without user namespaces), the studio still shows and standard error says why, once."""
+"""The engine's sandbox around the page processes: on where it can start, also where the environment names the
+display's or the session bus's socket in a way that the engine's launcher does not bind as it is; and where it
+cannot (a launcher that fails as it does without user namespaces, a display that the page processes could not reach
+inside it), the studio still shows and standard error says why, once."""
 
 import os
 import stat
 import unittest
 
-from harness import BINARY, StudioTestCase, descendants, html, wait_until
+from harness import BINARY, DISPLAY_SERVER, StudioTestCase, descendants, html, wait_until, x11_only
 
 LOADED = html("<script>report({loaded: true, shell: window.__ORVANTO_SHELL__ === true});</script>")
 SANDBOX_OFF = "web sandbox: off"
@@ -24,12 +26,13 @@ class Sandbox(StudioTestCase):
         return wait_until(lambda: [p for p in descendants(program.process.pid)
                                    if p[1].startswith("WebKitWebProces")])
 
-    def test_the_page_process_runs_in_the_engines_sandbox(self):
+    def require_launcher(self):
         if not os.access(LAUNCHER, os.X_OK):
             self.skipTest(f"{LAUNCHER} is not installed (the package bubblewrap)")
-        self.studio.page("/my-studio/", LOADED)
-        program = self.launch()
-        self.assertEqual(self.studio.wait_reports(1)[0], {"loaded": True, "shell": True})
+
+    def assert_sandboxed(self, program):
+        """The studio loaded, and every page process runs in namespaces of its own under the launcher."""
+        self.assertEqual(self.studio.wait_reports(1), [{"loaded": True, "shell": True}], program.said())
         pages = self.web_processes(program)
         self.assertTrue(pages)
         shell = program.process.pid
@@ -48,6 +51,31 @@ class Sandbox(StudioTestCase):
                     parent = by_pid[parent][1]
                 self.assertIn("bwrap", chain)
         self.assertNotIn(SANDBOX_OFF, program.said())
+
+    def test_the_page_process_runs_in_the_engines_sandbox(self):
+        self.require_launcher()
+        self.studio.page("/my-studio/", LOADED)
+        self.assert_sandboxed(self.launch())
+
+    def test_a_stale_session_bus_address_keeps_the_sandbox(self):
+        # After logging in again, `su` or in an old terminal: the address names a socket, and a folder, that are
+        # gone. The engine's launcher cannot bind the folder for the bus's proxy, and the engine used to end the
+        # program before the first load.
+        self.require_launcher()
+        self.studio.page("/my-studio/", LOADED)
+        program = self.launch(env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
+        self.assert_sandboxed(program)
+        self.assertIn("unix:path=/nonexistent/bus", program.said())  # what was changed, and why
+
+    @unittest.skipUnless(DISPLAY_SERVER == "wayland", "names the compositor's socket: runs under e2e.wayland.sandbox")
+    def test_an_absolute_wayland_display_keeps_the_sandbox(self):
+        # The display library takes an absolute socket path, but the launcher binds XDG_RUNTIME_DIR/WAYLAND_DISPLAY,
+        # so the page process found no display and the engine ended the program.
+        self.require_launcher()
+        self.studio.page("/my-studio/", LOADED)
+        socket = os.path.join(self.display.runtime_dir, self.display.name)
+        program = self.launch(env={"WAYLAND_DISPLAY": socket})
+        self.assert_sandboxed(program)
 
     def test_where_the_sandbox_cannot_start_the_studio_shows_without_it(self):
         if os.getuid() != 0:
@@ -71,6 +99,34 @@ class Sandbox(StudioTestCase):
         lines = [line for line in program.said().splitlines() if SANDBOX_OFF in line]
         self.assertEqual(len(lines), 1, program.said())
         self.assertIn(NO_NAMESPACES, lines[0])
+
+
+@x11_only
+class AbstractX11Display(StudioTestCase):
+    """A display of its own: the X server stops answering new clients after the test, as its socket file moved."""
+
+    def test_an_x11_display_on_an_abstract_socket_only_starts_without_the_sandbox(self):
+        # The program reaches the X server through its abstract socket; the page processes, in a network namespace
+        # of their own, only through the socket file, which is gone here (as with an X server started with
+        # `-nolisten unix`). The engine used to end the program; now the studio shows without the sandbox.
+        if not os.access(LAUNCHER, os.X_OK):
+            self.skipTest(f"{LAUNCHER} is not installed (the package bubblewrap)")
+        number = self.display.name.lstrip(":").split(".")[0]
+        socket = f"/tmp/.X11-unix/X{number}"
+        if not os.path.exists(socket):
+            self.skipTest(f"the X server made no socket file {socket}")
+        os.rename(socket, socket + ".away")
+        self.addCleanup(os.rename, socket + ".away", socket)
+        self.studio.page("/my-studio/", LOADED)
+        program = self.launch()
+        self.assertEqual(self.studio.wait_reports(1)[0], {"loaded": True, "shell": True})
+        pages = wait_until(lambda: [p for p in descendants(program.process.pid) if p[1].startswith("WebKitWebProces")])
+        self.assertTrue(pages)
+        for pid, _, parent in pages:
+            self.assertEqual(parent, program.process.pid)  # started directly, no launcher between
+        lines = [line for line in program.said().splitlines() if SANDBOX_OFF in line]
+        self.assertEqual(len(lines), 1, program.said())
+        self.assertIn(socket, lines[0])
 
 
 if __name__ == "__main__":

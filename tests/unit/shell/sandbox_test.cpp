@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,17 +25,22 @@ struct ChoiceCase {
 
 const ChoiceCase CHOICE_CASES[] = {
     // A desktop with user namespaces, and this project's CI (as root and as a plain user alike).
-    {"the trial sandbox ran", {.launcher_present = true, .trial_failure = ""}, On, ""},
+    {"the trial sandbox ran", {.launcher_present = true, .trial_failure = "", .display_out_of_reach = ""}, On, ""},
     // The engine would start each page process through a program that is not there.
-    {"no launcher", {.launcher_present = false, .trial_failure = ""}, Off, "/usr/bin/bwrap is missing"},
+    {"no launcher",
+     {.launcher_present = false, .trial_failure = "", .display_out_of_reach = ""},
+     Off,
+     "/usr/bin/bwrap is missing"},
     // A kernel or container that forbids unprivileged user namespaces: the page would stay blank.
     {"no user namespaces",
-     {.launcher_present = true, .trial_failure = "bwrap ended with status 1: bwrap: No permissions to creating new"},
+     {.launcher_present = true,
+      .trial_failure = "bwrap ended with status 1: bwrap: No permissions to creating new",
+      .display_out_of_reach = ""},
      Off,
      "No permissions to creating new"},
     // A launcher that hangs is no better than one that fails.
     {"the trial hung",
-     {.launcher_present = true, .trial_failure = "bwrap did not end within 5000 ms"},
+     {.launcher_present = true, .trial_failure = "bwrap did not end within 5000 ms", .display_out_of_reach = ""},
      Off,
      "did not end"},
 };
@@ -101,6 +107,147 @@ TEST_F(SandboxFactsTest, ALauncherThatHangsIsStoppedAtTheLimit) {
   SandboxFacts facts = read_sandbox_facts(launcher("exec sleep 30"), 300ms);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // not the launcher's 30 s
   EXPECT_EQ(facts.trial_failure, "launcher did not end within 300 ms");
+}
+
+SocketVariables variables(std::optional<std::string> wayland_display, std::optional<std::string> runtime_dir,
+                          std::optional<std::string> session_bus) {
+  return {.wayland_display = std::move(wayland_display),
+          .runtime_dir = std::move(runtime_dir),
+          .session_bus = std::move(session_bus)};
+}
+
+// A file system of named sockets and folders; everything else is missing.
+PathProbe probe_of(std::map<std::string, PathKind> paths) {
+  return [paths = std::move(paths)](const std::filesystem::path& path) {
+    auto it = paths.find(path.string());
+    return it == paths.end() ? PathKind::Missing : it->second;
+  };
+}
+
+const std::map<std::string, PathKind> SESSION = {
+    {"/run/user/1000", PathKind::Folder},           {"/run/user/1000/bus", PathKind::Socket},
+    {"/run/user/1000/wayland-0", PathKind::Socket}, {"/tmp", PathKind::Folder},
+    {"/tmp/.X11-unix/X0", PathKind::Socket},
+};
+
+TEST(LauncherSockets, NamedSoThatTheLauncherBindsThem) {
+  struct Case {
+    std::string_view name;
+    SocketVariables variables;
+    std::map<std::string, PathKind> paths;
+    // The changes as "NAME=value" or "NAME unset", in order; empty: none.
+    std::vector<std::string> changes;
+  };
+  const std::string runtime = "/run/user/1000";
+  const Case cases[] = {
+      // The usual session: nothing to change.
+      {"relative display, live bus", variables("wayland-0", runtime, "unix:path=/run/user/1000/bus"), SESSION, {}},
+      // The launcher would bind /run/user/1000/run/user/1000/wayland-0, which is nothing.
+      {"absolute display inside the runtime folder",
+       variables("/run/user/1000/wayland-0", runtime, std::nullopt),
+       SESSION,
+       {"WAYLAND_DISPLAY=wayland-0"}},
+      // A trailing slash and dot segments name the same folder.
+      {"absolute display, runtime folder with a trailing slash",
+       variables("/run/user/1000/./sub/wl-1", runtime + "/", std::nullopt),
+       SESSION,
+       {"WAYLAND_DISPLAY=sub/wl-1"}},
+      // Outside the runtime folder there is no name that the launcher would bind: decided with the display.
+      {"absolute display elsewhere", variables("/srv/wl-0", runtime, std::nullopt), SESSION, {}},
+      // A prefix of the folder's name is not the folder.
+      {"absolute display in a sibling folder", variables("/run/user/10000/wl-0", runtime, std::nullopt), SESSION, {}},
+      // Without a runtime folder the name cannot be made relative.
+      {"absolute display, no runtime folder",
+       variables("/run/user/1000/wayland-0", std::nullopt, std::nullopt),
+       SESSION,
+       {}},
+      // A stale address after logging in again: the session's own bus is there.
+      {"stale bus, the session's bus lives",
+       variables(std::nullopt, runtime, "unix:path=/tmp/dbus-Ab12,guid=0f"),
+       SESSION,
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"}},
+      // The engine's launcher would fail to bind the missing folder and the engine would end the program.
+      {"stale bus, folder gone, no session bus",
+       variables(std::nullopt, "/run/user/2000", "unix:path=/nonexistent/bus"),
+       SESSION,
+       {"DBUS_SESSION_BUS_ADDRESS unset"}},
+      // The folder is there: the launcher copes, and everything else keeps the address it was given.
+      {"stale bus, folder there, no session bus",
+       variables(std::nullopt, std::nullopt, "unix:path=/tmp/dbus-Ab12"),
+       SESSION,
+       {}},
+      // Escapes in the address are read as the bus library reads them.
+      {"escaped live bus", variables(std::nullopt, std::nullopt, "unix:path=/run/user/1000/%62us"), SESSION, {}},
+      // Abstract sockets and TCP: the launcher binds nothing for them, and the proxy starts without the bus.
+      {"abstract bus", variables(std::nullopt, std::nullopt, "unix:abstract=/tmp/dbus-Xy"), SESSION, {}},
+      {"tcp bus", variables(std::nullopt, std::nullopt, "tcp:host=127.0.0.1,port=1"), SESSION, {}},
+      // Only the first address of a list is read, as the engine does.
+      {"address list",
+       variables(std::nullopt, "/run/user/2000", "unix:path=/gone/bus;unix:path=/run/user/1000/bus"),
+       SESSION,
+       {"DBUS_SESSION_BUS_ADDRESS unset"}},
+      // Both at once, in a fixed order.
+      {"both",
+       variables("/run/user/1000/wayland-0", runtime, "unix:path=/gone/bus"),
+       SESSION,
+       {"WAYLAND_DISPLAY=wayland-0", "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> changes;
+    for (const auto& change : reach_launcher_sockets(c.variables, probe_of(c.paths))) {
+      changes.push_back(change.value ? change.name + "=" + *change.value : change.name + " unset");
+      EXPECT_NE(
+          change.why.find(change.name == "WAYLAND_DISPLAY" ? *c.variables.wayland_display : *c.variables.session_bus),
+          std::string::npos)
+          << change.why;  // the line says what was there before
+    }
+    EXPECT_EQ(changes, c.changes);
+  }
+}
+
+TEST(DisplayReach, OnlyADisplayWhoseSocketTheLauncherBinds) {
+  struct Case {
+    std::string_view name;
+    DisplayFacts display;
+    std::string_view out_of_reach;  // a part of the reason; empty: within reach
+  };
+  using enum DisplayKind;
+  const Case cases[] = {
+      {"wayland, relative", {.kind = Wayland, .name = "wayland-0"}, ""},
+      // Unset: the library's and the launcher's default name.
+      {"wayland, unset", {.kind = Wayland, .name = ""}, ""},
+      // Left absolute because it lies outside the runtime folder.
+      {"wayland, absolute elsewhere", {.kind = Wayland, .name = "/srv/wl-0"}, "/srv/wl-0 lies outside XDG_RUNTIME_DIR"},
+      {"x11, :0", {.kind = X11, .name = ":0"}, ""},
+      {"x11, with a screen", {.kind = X11, .name = ":0.0"}, ""},
+      // Xvfb or Xwayland listening on an abstract socket only: the sandbox's network namespace hides it.
+      {"x11, no socket file", {.kind = X11, .name = ":5"}, "/tmp/.X11-unix/X5 is missing"},
+      // ssh -X: TCP to a port of the host's own loopback, which the sandbox does not share.
+      {"x11 over tcp", {.kind = X11, .name = "localhost:10.0"}, "not a local one"},
+      {"x11, unreadable", {.kind = X11, .name = ":x"}, "not a local one"},
+      // Another backend is not bound by the launcher at all.
+      {"other", {.kind = Other, .name = ""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason = display_out_of_reach(c.display, probe_of(SESSION));
+    if (c.out_of_reach.empty()) {
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_NE(reason.find(c.out_of_reach), std::string::npos) << reason;
+      SandboxChoice choice =
+          choose_sandbox({.launcher_present = true, .trial_failure = "", .display_out_of_reach = reason});
+      EXPECT_EQ(choice.sandbox, WebSandbox::Off);
+      EXPECT_NE(describe_sandbox_choice(choice).find(reason), std::string::npos);
+    }
+  }
+}
+
+TEST_F(SandboxFactsTest, PathsProbedAsTheLauncherSeesThem) {
+  EXPECT_EQ(probe_path(m_root), PathKind::Folder);
+  EXPECT_EQ(probe_path(launcher("exit 0")), PathKind::Other);
+  EXPECT_EQ(probe_path(m_root / "missing"), PathKind::Missing);
 }
 
 }  // namespace
