@@ -19,6 +19,7 @@
 #include "gtk/app.h"
 #include "gtk/bridge.h"
 #include "gtk/downloads.h"
+#include "gtk/find_bar.h"
 #include "gtk/first_look.h"
 #include "gtk/keys.h"
 #include "gtk/message_bar.h"
@@ -128,6 +129,7 @@ struct ShellWindow::Parts {
   std::unique_ptr<WindowMemory> memory;
   std::unique_ptr<WindowDownloads> downloads;
   std::unique_ptr<PageKeys> page_keys;
+  std::unique_ptr<FindBar> find_bar;  // from the first time that the user looks for something
 };
 
 ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
@@ -375,6 +377,16 @@ void ShellWindow::on_key(KeyAction action) {
   }
 }
 
+FindBar& ShellWindow::find_bar() {
+  Parts& parts = *m_parts;
+  if (!parts.find_bar) {
+    parts.find_bar = std::make_unique<FindBar>(m_web_view.get(), *parts.messages,
+                                               inspector_switch_on() ? FindReport::StandardError : FindReport::Quiet,
+                                               [this](shell::PageKeyAction action) { on_page_key(action); });
+  }
+  return *parts.find_bar;
+}
+
 void ShellWindow::on_page_key(shell::PageKeyAction action) {
   WebKitWebView* view = m_web_view.get();
   switch (action) {
@@ -384,11 +396,19 @@ void ShellWindow::on_page_key(shell::PageKeyAction action) {
     case shell::PageKeyAction::Redo:
       webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
       break;
-    case shell::PageKeyAction::Unbound:
     case shell::PageKeyAction::Find:
+      find_bar().open();
+      break;
     case shell::PageKeyAction::FindNext:
+      find_bar().step(shell::FindStep::Next);
+      break;
     case shell::PageKeyAction::FindPrevious:
+      find_bar().step(shell::FindStep::Previous);
+      break;
     case shell::PageKeyAction::CloseFind:
+      if (m_parts->find_bar) m_parts->find_bar->close();
+      break;
+    case shell::PageKeyAction::Unbound:
     case shell::PageKeyAction::Print:
       break;
   }

@@ -17,6 +17,7 @@
 namespace orvanto::gtk {
 
 class ShellApp;
+class FindBar;
 class WindowDownloads;
 
 // A GTK window holding one web view, created from a window builder, and owned by the application.
@@ -65,6 +66,7 @@ class ShellWindow final : public platform::Window {
   void disconnect();
   void on_key(KeyAction action);
   void on_page_key(shell::PageKeyAction action);
+  FindBar& find_bar();
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
   void add_scripts();

@@ -51,4 +51,14 @@ inline constexpr std::string_view DOWNLOAD_SAVED = "Файл сохранён: "
 inline constexpr std::string_view DOWNLOAD_FAILED = "Не удалось сохранить файл ";
 inline constexpr std::string_view BUTTON_SHOW_IN_FOLDER = "Показать в папке";
 
+// The find bar: its count ("3 из 12", "1 из более 1000"), its placeholder and its buttons' tips.
+inline constexpr std::string_view FIND_OF = " из ";
+inline constexpr std::string_view FIND_MORE_THAN = "более ";
+inline constexpr std::string_view FIND_NOT_FOUND = "Не найдено";
+inline constexpr std::string_view FIND_PLACEHOLDER = "Найти на странице";
+inline constexpr std::string_view FIND_PREVIOUS = "Предыдущее совпадение (Shift+F3)";
+inline constexpr std::string_view FIND_NEXT = "Следующее совпадение (F3)";
+inline constexpr std::string_view FIND_CLOSE = "Закрыть (Esc)";
+inline constexpr std::string_view LOG_FIND = "поиск на странице: ";
+
 }  // namespace orvanto::shell::texts

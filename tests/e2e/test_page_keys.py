@@ -1,6 +1,7 @@
 """The keys that the page gets first and the window acts on after it: undo and redo in text fields, in a Latin
-and in a Russian keyboard group, and none of them when the page has taken the key itself."""
+and in a Russian keyboard group, the find bar, and none of them when the page has taken the key itself."""
 
+import re
 import unittest
 
 from harness import html, wait_until, x11_only
@@ -91,6 +92,100 @@ class UndoRedo(WindowSessionTestCase):
         self.display.run("xdotool", "type", "x")
         self.assertTrue(self.wait_value("notex", "insertText", field="own"), self.studio.reports)
         self.assertNotIn("historyUndo", [r.get("kind") for r in self.studio.reports])
+
+
+# Three matches of "agent" in three paragraphs; the page reports where its selection is, every key it gets, and
+# when it loses the focus (to the find bar).
+# With `own_find`, the page keeps Ctrl+F for a search of its own.
+def find_page(own_find=False):
+    return html("""
+<p id=one>The first agent.</p><p id=two>The second Agent.</p><p id=three>The third agent.</p>
+<script>
+let selections = 0;
+document.addEventListener('selectionchange', () => {
+  const selection = document.getSelection();
+  const node = selection.anchorNode && selection.anchorNode.parentElement;
+  report({selected: selection.toString(), in: node ? node.id : '', order: ++selections});
+});
+document.addEventListener('keydown', (e) => {
+  if (OWN && e.ctrlKey && e.code === 'KeyF') e.preventDefault();
+  report({key: e.key, ctrl: e.ctrlKey});
+});
+window.addEventListener('blur', () => report({blur: true}));
+report({loaded: true});
+</script>""".replace("OWN", "true" if own_find else "false"))
+
+
+@x11_only
+class Find(WindowSessionTestCase):
+    def start(self, page):
+        self.studio.page("/my-studio/", page)
+        # With the support switch, the find bar writes its count on standard error.
+        program = self.launch(env={"ORVANTO_STUDIO_INSPECTOR": "1"})
+        self.assertTrue(self.wait_loads(1))
+        return program, self.window_id()
+
+    def counts(self, program):
+        return re.findall(r"поиск на странице: (.*)", program.said())
+
+    def wait_count(self, program, text, index):
+        """Waits until the bar's `index`th count (from 1) has come, and says whether it is `text`."""
+        counts = wait_until(lambda: self.counts(program)[index - 1:], timeout=5)
+        return counts and counts[0] == text
+
+    def wait_blur(self, count):
+        """Waits until the page has lost the focus `count` times: a find bar opened and took it."""
+        return wait_until(lambda: len([r for r in self.studio.reports if r.get("blur")]) >= count, timeout=5)
+
+    def selected(self):
+        selections = sorted((r for r in self.studio.reports if "selected" in r), key=lambda r: r["order"])
+        return (selections[-1]["selected"], selections[-1]["in"]) if selections else None
+
+    def test_the_find_bar_counts_and_steps_through_the_matches_and_escape_gives_the_page_back(self):
+        program, window = self.start(find_page())
+        self.press(window, "ctrl+f")
+        self.assertTrue(self.wait_blur(1))
+        self.display.run("xdotool", "type", "--delay", "30", "agent")
+        self.assertTrue(wait_until(lambda: "1 из 3" in self.counts(program), timeout=5), program.said())
+        self.assertTrue(wait_until(lambda: self.selected() == ("agent", "one"), timeout=5), self.studio.reports)
+        seen = len(self.counts(program))
+        steps = [("F3", "2 из 3", "two"), ("Return", "3 из 3", "three"), ("Return", "1 из 3", "one"),
+                 ("shift+Return", "3 из 3", "three"), ("shift+F3", "2 из 3", "two")]
+        for index, (key, count, paragraph) in enumerate(steps, seen + 1):
+            self.press(window, key)
+            self.assertTrue(self.wait_count(program, count, index), (key, self.counts(program)))
+            self.assertTrue(wait_until(lambda: self.selected()[1] == paragraph, timeout=5), (key, self.selected()))
+        # The typed letters went to the bar, not to the page.
+        self.assertEqual([r for r in self.studio.reports if r.get("key") in list("agent")], [])
+
+        self.press(window, "ctrl+a")
+        self.display.run("xdotool", "type", "--delay", "30", "nobody")
+        self.assertTrue(wait_until(lambda: self.counts(program)[-1:] == ["Не найдено"], timeout=5),
+                        self.counts(program))
+
+        # Escape closes the bar and the page has the keys again.
+        self.press(window, "Escape", "x")
+        self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if r.get("key") == "x"], timeout=5))
+
+        # F3 in the page opens the bar again, its text selected, so that typing replaces it.
+        self.press(window, "F3")
+        self.assertTrue(self.wait_blur(2))
+        self.display.run("xdotool", "type", "--delay", "30", "third")
+        self.assertTrue(wait_until(lambda: self.counts(program)[-1:] == ["1 из 1"], timeout=5),
+                        self.counts(program))
+
+    def test_a_page_that_takes_ctrl_f_keeps_it(self):
+        program, window = self.start(find_page(own_find=True))
+        self.press(window, "ctrl+f", "q")
+        # The page saw Ctrl+F and then the letter: no find bar took the focus in between.
+        self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if r.get("key") == "q"], timeout=5))
+        self.assertTrue([r for r in self.studio.reports if r.get("key") == "f" and r.get("ctrl")])
+        self.assertFalse([r for r in self.studio.reports if r.get("blur")])
+        self.press(window, "F3")
+        self.assertTrue(self.wait_blur(1))
+        self.display.run("xdotool", "type", "agent")
+        # F3 opened the bar (the page did not take it): the letters went to its entry, and it counted.
+        self.assertTrue(wait_until(lambda: self.counts(program), timeout=5), program.said())
 
 
 if __name__ == "__main__":
