@@ -12,7 +12,7 @@ namespace orvanto::gtk {
 
 namespace {
 
-// The bar leaves the view its full height again after this long; the file stays where the bar said.
+// The bar saying what became of a download goes after this long; the file stays where the bar said.
 constexpr guint BAR_SECONDS = 20;
 
 std::string request_uri(WebKitDownload* download) {
@@ -47,14 +47,16 @@ void refuse(WebKitDownload* download, std::string_view reason, LogLimit& log_lim
 }  // namespace
 
 WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
-                                 ShowFolder show_folder)
+                                 ShowFile show_file)
     : m_view(hold(view)),
-      m_show_folder(std::move(show_folder)),
+      m_show_file(std::move(show_file)),
       m_gate(std::move(studio_host)),
-      m_bar(messages, BarClose::Offered, [this](BarResponse response) { bar_response(response); }) {}
+      m_bar(messages, BarPlace::OverPage, BarClose::Offered, [this](BarResponse response) { bar_response(response); }) {
+}
 
 WindowDownloads::~WindowDownloads() {
   if (m_hide_source != 0) g_source_remove(m_hide_source);
+  stop_progress();
   // Downloads still running when the window goes end with it, and leave nothing behind.
   auto pending = std::exchange(m_pending, {});
   for (auto& [download, state] : pending) {
@@ -79,6 +81,7 @@ void WindowDownloads::started(WebKitDownload* download) {
                     Pending{.download = hold(download), .name = {}, .folder = {}, .staging = {}, .failure = {}});
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
+  g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), this);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
 }
 
@@ -109,6 +112,7 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
       return TRUE;
     }
     webkit_download_set_destination(download, uri);
+    downloads->show_running(download, state.name);
   } catch (...) {
     // No exception crosses a GLib frame; the download is dropped, and its staging folder with it.
     state.failure = "internal error";
@@ -121,8 +125,41 @@ void WindowDownloads::on_failed(WebKitDownload* download, GError* error, gpointe
   auto* downloads = static_cast<WindowDownloads*>(self);
   auto it = downloads->m_pending.find(download);
   if (it == downloads->m_pending.end()) return;
-  // "finished" follows and cleans up; a failure of our own making keeps its own reason.
-  if (it->second.failure.empty()) it->second.failure = error != nullptr ? error->message : "unknown error";
+  // "finished" follows and cleans up; a failure of our own making keeps its own reason, a cancel by the user is
+  // no failure.
+  if (!it->second.failure.empty()) return;
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) && it->second.cancelled)
+    return;
+  it->second.failure = error != nullptr ? error->message : "unknown error";
+}
+
+// A piece came. The bar follows at once when it may; otherwise once the interval is over, so that the last piece
+// before a pause (a slow server) is shown too.
+void WindowDownloads::on_received_data(WebKitDownload* download, guint64, gpointer self) {
+  auto* downloads = static_cast<WindowDownloads*>(self);
+  if (download != downloads->m_running || downloads->m_progress_source != 0) return;
+  if (downloads->m_pace.admit(shell::ProgressPace::Clock::now())) {
+    try {
+      downloads->show_progress();
+    } catch (...) {
+      // No exception crosses a GLib frame; the bar shows the next piece.
+    }
+    return;
+  }
+  downloads->m_progress_source = g_timeout_add(
+      static_cast<guint>(shell::ProgressPace::INTERVAL.count()),
+      [](gpointer data) -> gboolean {
+        auto* later = static_cast<WindowDownloads*>(data);
+        later->m_progress_source = 0;
+        later->m_pace.admit(shell::ProgressPace::Clock::now());
+        try {
+          later->show_progress();
+        } catch (...) {
+          // No exception crosses a GLib frame.
+        }
+        return G_SOURCE_REMOVE;
+      },
+      downloads);
 }
 
 void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
@@ -131,7 +168,15 @@ void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
   if (it == downloads->m_pending.end()) return;
   Pending state = std::move(it->second);
   downloads->forget(download);
+  const bool on_bar = downloads->m_running == download;
+  if (on_bar) downloads->stop_progress();
   try {
+    if (state.cancelled && state.failure.empty()) {
+      if (!state.staging.empty()) os::discard_download_staging(state.staging);
+      log_line("download cancelled: " + state.name);
+      if (on_bar) downloads->m_bar.hide();
+      return;
+    }
     if (state.failure.empty() && !state.staging.empty()) {
       auto placed = os::place_download(state.staging, state.folder, [&](unsigned number) {
         return shell::numbered_download_name(state.name, number);
@@ -159,19 +204,48 @@ void WindowDownloads::forget(WebKitDownload* download) {
   if (!node.empty()) g_signal_handlers_disconnect_by_data(download, this);
 }
 
+void WindowDownloads::stop_progress() {
+  m_running = nullptr;
+  if (m_progress_source != 0) g_source_remove(m_progress_source);
+  m_progress_source = 0;
+}
+
+// The bar follows the download that started last; it stays while that one runs.
+void WindowDownloads::show_running(WebKitDownload* download, const std::string& name) {
+  stop_progress();
+  m_running = download;
+  m_pace = {};
+  if (m_hide_source != 0) g_source_remove(m_hide_source);
+  m_hide_source = 0;
+  m_bar.show(GTK_MESSAGE_INFO, "", shell::texts::BUTTON_CANCEL);
+  auto progress = shell::download_progress(name, 0, 0);
+  m_bar.show_progress(progress.text, 0.0);
+}
+
+void WindowDownloads::show_progress() {
+  auto it = m_pending.find(m_running);
+  if (it == m_pending.end()) return;
+  WebKitURIResponse* response = webkit_download_get_response(m_running);
+  const guint64 total = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+  auto progress = shell::download_progress(it->second.name, webkit_download_get_received_data_length(m_running), total);
+  m_bar.show_progress(progress.text, progress.fraction);
+}
+
 void WindowDownloads::show_saved(const std::filesystem::path& file) {
-  m_saved_folder = file.parent_path();
-  show_bar(GTK_MESSAGE_INFO, std::string(shell::texts::DOWNLOAD_SAVED) + file.filename().string(), true);
+  m_saved_file = file;
+  show_outcome(GTK_MESSAGE_INFO, std::string(shell::texts::DOWNLOAD_SAVED) + file.filename().string(),
+               shell::texts::BUTTON_SHOW_IN_FOLDER);
 }
 
 void WindowDownloads::show_failure(const std::string& name, const std::string& reason) {
   std::string text = std::string(shell::texts::DOWNLOAD_FAILED);
   if (!name.empty()) text += "«" + name + "»";
-  show_bar(GTK_MESSAGE_ERROR, text + ": " + reason, false);
+  show_outcome(GTK_MESSAGE_ERROR, text + ": " + reason, std::nullopt);
 }
 
-void WindowDownloads::show_bar(GtkMessageType type, const std::string& text, bool with_folder_button) {
-  m_bar.show(type, text, with_folder_button ? std::optional(shell::texts::BUTTON_SHOW_IN_FOLDER) : std::nullopt);
+void WindowDownloads::show_outcome(GtkMessageType type, const std::string& text,
+                                   std::optional<std::string_view> button) {
+  m_bar.show(type, text, button);
   if (m_hide_source != 0) g_source_remove(m_hide_source);
   m_hide_source = g_timeout_add_seconds(
       BAR_SECONDS,
@@ -184,12 +258,19 @@ void WindowDownloads::show_bar(GtkMessageType type, const std::string& text, boo
       this);
 }
 
+// The button cancels the running download, or shows the saved file; the close button hides the bar (a running
+// download goes on).
 void WindowDownloads::bar_response(BarResponse response) {
-  m_bar.hide();
-  if (response == BarResponse::Button && m_show_folder) {
-    auto shown = m_show_folder(m_saved_folder.string());
-    if (!shown.has_value()) log_line("could not show the downloads folder: " + shown.error());
+  if (response == BarResponse::Button && m_running != nullptr) {
+    auto it = m_pending.find(m_running);
+    if (it != m_pending.end()) {
+      it->second.cancelled = true;
+      webkit_download_cancel(it->first);  // "failed" and "finished" follow, and clean up
+    }
+    return;
   }
+  m_bar.hide();
+  if (response == BarResponse::Button && m_show_file) m_show_file(m_saved_file, gtk_get_current_event_time());
 }
 
 void route_downloads(WebKitWebContext* context, std::function<WindowDownloads*(WebKitWebView* view)> find) {

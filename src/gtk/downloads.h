@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,21 +15,23 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/message_bar.h"
 #include "platform/app.h"
+#include "shell/download_progress.h"
 #include "shell/downloads.h"
 
 namespace orvanto::gtk {
 
 // Saves the studio page's downloads of one window into the user's Downloads folder and refuses every other one.
 // A download is written into a private staging folder beside its final place and moved to a free name only once
-// it is complete, so a failed or cancelled download leaves nothing. A bar in the window's message area says what
-// was saved (with a button that shows the folder) or that saving failed. The window ends its downloads before its
-// widgets go.
+// it is complete, so a failed or cancelled download leaves nothing. From its first byte a bar over the bottom of
+// the page (which keeps its size) shows the download's name and progress with a button that cancels it; then
+// what was saved (with a button that shows the file in its folder) or that saving failed. The window ends its
+// downloads before its widgets go.
 class WindowDownloads {
  public:
-  // Shows a folder in the file manager, at the user's request.
-  using ShowFolder = std::function<Status(std::string_view folder)>;
+  // Shows a saved file in the file manager, at the user's request made by an input event at `event_time`.
+  using ShowFile = std::function<void(const std::filesystem::path& file, std::uint32_t event_time)>;
 
-  WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host, ShowFolder show_folder);
+  WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host, ShowFile show_file);
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;
   WindowDownloads& operator=(const WindowDownloads&) = delete;
@@ -46,24 +49,32 @@ class WindowDownloads {
     std::filesystem::path folder;         // the Downloads folder
     std::filesystem::path staging;        // the private folder that the engine writes into, once decided
     std::string failure;                  // why it failed, once it did
+    bool cancelled = false;               // by the user, from the bar
   };
 
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_failed(WebKitDownload* download, GError* error, gpointer self);
+  static void on_received_data(WebKitDownload* download, guint64 length, gpointer self);
   static void on_finished(WebKitDownload* download, gpointer self);
 
   void forget(WebKitDownload* download);
+  void show_running(WebKitDownload* download, const std::string& name);
+  void show_progress();
+  void stop_progress();
   void show_saved(const std::filesystem::path& file);
   void show_failure(const std::string& name, const std::string& reason);
-  void show_bar(GtkMessageType type, const std::string& text, bool with_folder_button);
+  void show_outcome(GtkMessageType type, const std::string& text, std::optional<std::string_view> button);
   void bar_response(BarResponse response);
 
   GObjectPtr<WebKitWebView> m_view;
-  ShowFolder m_show_folder;
+  ShowFile m_show_file;
   shell::DownloadGate m_gate;
   std::map<WebKitDownload*, Pending> m_pending;
   MessageBar m_bar;
-  std::filesystem::path m_saved_folder;  // what the bar's button shows
+  WebKitDownload* m_running = nullptr;  // the download whose progress the bar shows, while it runs
+  shell::ProgressPace m_pace;
+  guint m_progress_source = 0;         // the bar's next change, when a piece came too soon after the last
+  std::filesystem::path m_saved_file;  // what the bar's button shows
   guint m_hide_source = 0;
   LogLimit m_log_limit;
 };

@@ -9,7 +9,8 @@
 namespace orvanto::gtk {
 
 // The window's message area: a vertical box that holds the web view and, above it, the message bars of the
-// window's parts. The window puts the area in its toplevel; the parts' bars live in it.
+// window's parts; the view lies in an overlay, where a bar can lie over the bottom of the page instead, leaving
+// the page its size. The window puts the area in its toplevel; the parts' bars live in it.
 class MessageArea {
  public:
   // Puts `view` into a new box; `widget()` is floating until the window adds it to its toplevel.
@@ -22,27 +23,37 @@ class MessageArea {
  private:
   friend class MessageBar;
   GtkBox* m_box;  // the window's widget
+  GtkOverlay* m_overlay;
 };
+
+// Where a bar goes: above the web view (the page gives it room), or over the bottom of the page (the page keeps
+// its size, as a 3D view that should not jump for a passing message needs).
+enum class BarPlace { AboveView, OverPage };
 
 // Whether a bar offers the user a close button of its own.
 enum class BarClose { Offered, Withheld };
 // What the user did with a bar: pressed its button, or closed it.
 enum class BarResponse { Button, Closed };
 
-// One message bar of a part, with a text and at most one button. It is made when first shown (the usual start
-// shows none and pays nothing for it) and goes above the web view, over any bar made before it.
+// One message bar of a part, with a text, at most one button and, when asked, a progress line. It is made when
+// first shown (the usual start shows none and pays nothing for it) and goes where `place` says: above the web view,
+// over any bar made before it, or over the bottom of the page. A bar over the page keeps its text to one line.
 class MessageBar {
  public:
   // Hears what the user did with the bar; the bar stays as it is until the part hides it.
   using OnResponse = std::function<void(BarResponse response)>;
 
-  MessageBar(MessageArea& area, BarClose close, OnResponse on_response);
+  MessageBar(MessageArea& area, BarPlace place, BarClose close, OnResponse on_response);
   ~MessageBar();
   MessageBar(const MessageBar&) = delete;
   MessageBar& operator=(const MessageBar&) = delete;
 
   // Shows `text` with a button labelled `button`, or with no button when there is none.
+  // Shows `text` with a button labelled `button`, or with no button when there is none, without a progress line.
   void show(GtkMessageType type, std::string_view text, std::optional<std::string_view> button);
+  // Changes the text of the bar that is shown, and shows a progress line under it: `fraction` (0 to 1) of the
+  // way, or a step of a pulse when how far is unknown.
+  void show_progress(std::string_view text, std::optional<double> fraction);
   void hide();
 
  private:
@@ -50,11 +61,14 @@ class MessageBar {
   void make();
 
   MessageArea& m_area;
+  BarPlace m_place;
   BarClose m_close;
   OnResponse m_on_response;
   GtkInfoBar* m_bar = nullptr;  // in the area, once it is needed
   GtkLabel* m_text = nullptr;
+  GtkBox* m_column = nullptr;
   GtkWidget* m_button = nullptr;
+  GtkProgressBar* m_progress = nullptr;  // once a progress line is first asked for
 };
 
 }  // namespace orvanto::gtk

@@ -68,7 +68,7 @@ PageKeeper::PageKeeper(WebKitWebView* view, MessageArea& messages, std::string s
                        platform::PageEndedHook on_page_ended)
     : m_view(hold(view)),
       m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL)),
-      m_bar(messages, BarClose::Withheld,
+      m_bar(messages, BarPlace::AboveView, BarClose::Withheld,
             [this](BarResponse) { handle(shell::recovery_event::BarButton{.responsive = responsive()}); }),
       m_on_page_ended(std::move(on_page_ended)),
       m_page(next_page()) {

@@ -11,11 +11,14 @@
 #endif
 
 #include <charconv>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/log.h"
 #include "gtk/app.h"
 #include "gtk/bridge.h"
 #include "gtk/downloads.h"
@@ -28,6 +31,7 @@
 #include "gtk/permissions.h"
 #include "gtk/recovery.h"
 #include "gtk/renderer.h"
+#include "gtk/show_in_folder.h"
 #include "gtk/spelling.h"
 #include "gtk/web_policy.h"
 #include "gtk/window_fit.h"
@@ -158,11 +162,16 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   parts.permissions = std::make_unique<PermissionGate>(view, m_content.get(), studio_url);
   parts.notifications = std::make_unique<DesktopNotifications>(
       view, studio_url, [this](const std::string& token) { bring_to_front(token); });
-  // The message bars of the page keeper and the downloads sit above the web view.
+  // The page keeper's bar sits above the web view; the downloads' bar lies over the bottom of the page.
   parts.messages = std::make_unique<MessageArea>(GTK_WIDGET(view));
   parts.downloads = std::make_unique<WindowDownloads>(
-      view, *parts.messages, std::string(config::STUDIO_HOST), [&app](std::string_view folder) {
-        return app.open_external(platform::ExternalTarget::Folder, folder, platform::Gesture::User);
+      view, *parts.messages, std::string(config::STUDIO_HOST),
+      [&app, view](const std::filesystem::path& file, std::uint32_t event_time) {
+        // Where no file manager picks the file out, its folder opens as any folder does.
+        show_in_folder(file, launch_startup_id(GTK_WIDGET(view), event_time), [&app, folder = file.parent_path()] {
+          auto opened = app.open_external(platform::ExternalTarget::Folder, folder.string(), platform::Gesture::User);
+          if (!opened.has_value()) log_line("could not show the downloads folder: " + opened.error());
+        });
       });
   check_spelling_after_first_load(view);
   leave_out_download_menu_items(view);

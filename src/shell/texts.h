@@ -50,6 +50,14 @@ inline constexpr std::string_view NOTIFICATION_OPEN = "Открыть студи
 inline constexpr std::string_view DOWNLOAD_SAVED = "Файл сохранён: ";
 inline constexpr std::string_view DOWNLOAD_FAILED = "Не удалось сохранить файл ";
 inline constexpr std::string_view BUTTON_SHOW_IN_FOLDER = "Показать в папке";
+inline constexpr std::string_view DOWNLOAD_RUNNING = "Загрузка ";
+inline constexpr std::string_view DOWNLOAD_OF = " из ";
+inline constexpr std::string_view BUTTON_CANCEL = "Отменить";
+inline constexpr std::string_view SIZE_BYTES = "Б";
+inline constexpr std::string_view SIZE_KIB = "КБ";
+inline constexpr std::string_view SIZE_MIB = "МБ";
+inline constexpr std::string_view SIZE_GIB = "ГБ";
+inline constexpr std::string_view SIZE_TIB = "ТБ";
 
 // The find bar: its count ("3 из 12", "1 из более 1000"), its placeholder and its buttons' tips.
 inline constexpr std::string_view FIND_OF = " из ";

@@ -147,6 +147,8 @@ def start_display(window_manager=False, size="1920x1080"):
 REDIRECT = "redirect"
 # The content type under which Studio.truncated keeps a page whose server drops the connection mid-body.
 TRUNCATED = "truncated"
+# The content type under which Studio.slow keeps a file whose rest waits for the test.
+SLOW = "slow"
 
 
 class Studio:
@@ -157,7 +159,8 @@ class Studio:
     the path of every page request, so a test can tell which host the engine asked for. `headers` adds response
     headers to a page by path. While `resetting` is set, every connection is reset as soon as it is accepted, as
     a server that is down or restarting does; `resets` counts them. `connections` counts every connection.
-    A page that the test `hold`s is answered only once the test `release`s it, as a slow studio's is.
+    A page that the test `hold`s is answered only once the test `release`s it, as a slow studio's is; a `slow`
+    file sends its first part at once and the rest only then.
     """
 
     def __init__(self):
@@ -203,7 +206,7 @@ class Studio:
                     studio.visits.append((self.headers.get("Host", ""), self.path))
                     page = studio.pages.get(path)
                     held = studio.held.get(path)
-                if held is not None:
+                if held is not None and (page is None or page[0] != SLOW):
                     held.wait(60)
                 if page is None:
                     self.answer(404, "text/plain", b"not found")
@@ -215,6 +218,20 @@ class Studio:
                     self.send_header("Location", body)
                     self.send_header("Content-Length", "0")
                     self.end_headers()
+                    return
+                if content_type == SLOW:
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Length", str(len(body)))
+                    for name, value in extra:
+                        self.send_header(name, value)
+                    self.end_headers()
+                    first = len(body) // 4
+                    self.wfile.write(body[:first])
+                    self.wfile.flush()
+                    if held is not None:
+                        held.wait(60)
+                    self.wfile.write(body[first:])
                     return
                 if content_type == TRUNCATED:
                     # Promises twice the body, sends half of that, and hangs up.
@@ -269,6 +286,12 @@ class Studio:
             held = self.held.pop(path, None)
         if held is not None:
             held.set()
+
+    def slow(self, path, body):
+        """Answers requests for `path` with a quarter of `body` (bytes) at once and the rest once the test calls
+        `release(path)`, as a slow download's server does."""
+        self.page(path, body, SLOW)
+        self.hold(path)
 
     def truncated(self, path, body):
         """Answers requests for `path` with half of a body of twice the length of `body` (bytes), then hangs up."""

@@ -1,15 +1,23 @@
 """Downloads and the user's own clicks end to end, with real pointer input through XTEST: the studio's downloads
-land in the Downloads folder under a free name and only when complete, a bar offers to show them, other downloads
-are refused; a click on a link opens it even after the page used up its own openings."""
+land in the Downloads folder under a free name and only when complete, a bar over the page shows them from the
+first byte with a button that cancels them and then offers to show the file, other downloads are refused; a click
+on a link opens it even after the page used up its own openings."""
 
+import json
 import os
 import re
 import stat
+import subprocess
+import threading
 import time
 import unittest
 from urllib.parse import quote
 
-from harness import OTHER, StudioTestCase, html, wait_until, x11_only
+from harness import OTHER, StudioTestCase, html, stop_process, wait_until, x11_only
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The stand-in file manager needs GLib's bindings, which Debian installs for its own Python only.
+SYSTEM_PYTHON = "/usr/bin/python3"
 
 SAVED = "Файл сохранён: "
 
@@ -32,6 +40,39 @@ addEventListener('resize', () => report({resized: true, ...where()}));
 """
 
 PDF = b"%PDF-1.4 a studio report\n" * 100
+
+# How far above the window's bottom edge the download bar's buttons are.
+BAR_MIDDLE = 28
+
+
+class FileManagerBus:
+    """A private D-Bus session bus with the stand-in file manager service on it."""
+
+    def __init__(self):
+        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                       start_new_session=True)
+        self.address = self.daemon.stdout.readline().strip()
+        self.service = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "file_manager_service.py")],
+                                        env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.address},
+                                        stdout=subprocess.PIPE, text=True, start_new_session=True)
+        self.lines = []
+        threading.Thread(target=self.read, daemon=True).start()
+        if not wait_until(lambda: {"ready": True} in self.lines, timeout=20):
+            self.stop()
+            raise RuntimeError("the stand-in file manager did not start")
+
+    def read(self):
+        for line in self.service.stdout:
+            self.lines.append(json.loads(line))
+
+    def calls(self):
+        """The calls that reached the service, as (method, arguments)."""
+        return [next(iter(line.items())) for line in self.lines if "ready" not in line]
+
+    def stop(self):
+        for process in (self.service, self.daemon):
+            stop_process(process)
 
 
 @x11_only
@@ -90,19 +131,25 @@ class Downloads(PointerTestCase):
         # A header is Latin-1: the name travels percent-encoded as UTF-8, as servers send names beyond ASCII.
         self.studio.headers[path] = [("Content-Disposition", f"attachment; filename*=UTF-8''{quote(name)}")]
 
-    def click_bar_button(self):
-        """Clicks the bar's "show in folder" button. The bar spans the window's width above the page, its buttons
-        at the right end; the pointer walks leftwards from the close button until a click lands on the button."""
-        links, offset = self.layout()
-        self.assertGreater(offset, 0, "a bar is shown above the page")
+    def click_bar_button(self, done):
+        """Clicks the bar's button until `done()` says it took. The bar spans the window's width over the bottom of
+        the page, its buttons at the right end; the pointer walks leftwards from the close button along the bar's
+        middle until a click lands on the button."""
         window = self.window()
-        width = int(re.search(r"Geometry: (\d+)x", self.display.run("xdotool", "getwindowgeometry",
-                                                                   window)).group(1))
+        geometry = self.display.run("xdotool", "getwindowgeometry", window)
+        width, height = (int(n) for n in re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
         for x in range(width - 60, width - 400, -20):
-            self.display.run("xdotool", "mousemove", "--window", window, str(x), str(offset // 2))
+            self.display.run("xdotool", "mousemove", "--window", window, str(x), str(height - BAR_MIDDLE))
             self.display.run("xdotool", "click", "1")
-            if wait_until(lambda: self.program.opener_calls(), timeout=0.5):
+            if wait_until(done, timeout=0.5):
                 return
+        self.fail("no click landed on the bar's button")
+
+    def assert_page_kept_its_height(self):
+        """The bar lies over the page: the page never saw its window shrink."""
+        heights = {r["height"] for r in self.studio.reports if "height" in r}
+        self.assertEqual(len(heights), 1, self.studio.reports)
+        self.assertFalse(any(r.get("resized") for r in self.studio.reports), self.studio.reports)
 
     def test_a_clicked_download_lands_beside_the_users_file_and_the_bar_shows_its_folder(self):
         os.makedirs(self.downloads())
@@ -123,11 +170,49 @@ class Downloads(PointerTestCase):
         mode = stat.S_IMODE(os.stat(os.path.join(self.downloads(), "report (1).pdf")).st_mode)
         self.assertEqual(mode & 0o022, 0, oct(mode))
 
-        # The bar said so and moved the page down; its button hands the folder to the file manager.
-        self.assertTrue(wait_until(lambda: any(r.get("resized") for r in self.studio.reports)))
-        self.click_bar_button()
+        # The bar said so over the page; without a file manager service (no session bus at all) its button opens
+        # the folder.
+        self.click_bar_button(lambda: self.program.opener_calls())
         self.assertEqual(self.program.opener_calls(), [f"1|{self.downloads()}"])
+        self.assertIn("the file manager could not show the file", self.program.said())
+        self.assert_page_kept_its_height()
         self.assertIsNone(self.program.process.poll())
+
+    def test_a_slow_download_shows_its_bar_from_the_first_byte_and_can_be_cancelled(self):
+        self.studio.slow("/files/slow.bin", b"s" * 4_000_000)
+        self.studio.headers["/files/slow.bin"] = [("Content-Disposition", 'attachment; filename="slow.bin"')]
+        self.studio.page("/my-studio/", html(LINKS_JS + '<a id=get href="/files/slow.bin">slow</a>'))
+        self.program = self.launch()
+        self.wait_ready()
+        self.click("get")
+        # A quarter has come, the rest waits: the download runs in its staging folder.
+        self.assertTrue(wait_until(lambda: len(self.listing()) == 1), (self.listing(), self.program.said()))
+        self.click_bar_button(lambda: "download cancelled: slow.bin" in self.program.said())
+        self.assertTrue(wait_until(lambda: self.listing() == []), self.listing())
+        # The server would now send the rest: nothing comes of it.
+        self.studio.release("/files/slow.bin")
+        time.sleep(1)
+        self.assertEqual(self.listing(), [])
+        self.assertNotIn("download saved", self.program.said())
+        self.assert_page_kept_its_height()
+
+    def test_show_in_folder_asks_the_file_manager_to_point_at_the_file(self):
+        bus = FileManagerBus()
+        self.addCleanup(bus.stop)
+        self.serve_report()
+        self.studio.page("/my-studio/", html(LINKS_JS + '<a id=get href="/files/report.pdf">report</a>'))
+        self.program = self.launch(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.wait_ready()
+        self.click("get")
+        self.assertTrue(wait_until(lambda: self.listing() == ["report.pdf"]), (self.listing(), self.program.said()))
+        self.click_bar_button(lambda: bus.calls())
+        file_uri = "file://" + quote(os.path.join(self.downloads(), "report.pdf"))
+        [(method, (uris, startup_id))] = bus.calls()
+        self.assertEqual((method, uris), ("ShowItems", [file_uri]))
+        # The click's time rides along, so that the window manager lets the file manager come to the front.
+        self.assertRegex(startup_id, r"^orvanto-studio-\d+-\d+_TIME[1-9]\d*$")
+        time.sleep(0.5)
+        self.assertEqual(self.program.opener_calls(), [], "the folder is not opened besides")
 
     def test_the_configured_downloads_folder_is_made_and_used(self):
         config = os.path.join(self.home, ".config")
