@@ -386,6 +386,17 @@ void ShellWindow::on_key(KeyAction action) {
   }
 }
 
+void ShellWindow::print() {
+  // As the engine does for the page's window.print(): the toolkit's print dialog, modal over the window, then
+  // the printing, which holds the operation until it has finished.
+  WebKitPrintOperation* operation = webkit_print_operation_new(m_web_view.get());
+  if (webkit_print_operation_run_dialog(operation, m_window.get()) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+    g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
+  } else {
+    g_object_unref(operation);
+  }
+}
+
 FindBar& ShellWindow::find_bar() {
   Parts& parts = *m_parts;
   if (!parts.find_bar) {
@@ -417,8 +428,10 @@ void ShellWindow::on_page_key(shell::PageKeyAction action) {
     case shell::PageKeyAction::CloseFind:
       if (m_parts->find_bar) m_parts->find_bar->close();
       break;
-    case shell::PageKeyAction::Unbound:
     case shell::PageKeyAction::Print:
+      print();
+      break;
+    case shell::PageKeyAction::Unbound:
       break;
   }
 }

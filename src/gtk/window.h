@@ -67,6 +67,8 @@ class ShellWindow final : public platform::Window {
   void on_key(KeyAction action);
   void on_page_key(shell::PageKeyAction action);
   FindBar& find_bar();
+  // Prints the page through the toolkit's print dialog.
+  void print();
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
   void add_scripts();

@@ -188,5 +188,33 @@ class Find(WindowSessionTestCase):
         self.assertTrue(wait_until(lambda: self.counts(program), timeout=5), program.said())
 
 
+@x11_only
+class Print(WindowSessionTestCase):
+    def test_ctrl_p_opens_the_print_dialog_over_the_window(self):
+        self.studio.page("/my-studio/", fields_page("field"))
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+
+        def windows():
+            return set(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid),
+                                        check=False).split())
+
+        self.assertEqual(windows(), {window})
+        self.press(window, "ctrl+p")
+        dialogs = wait_until(lambda: windows() - {window}, timeout=10)
+        self.assertEqual(len(dialogs), 1, dialogs)
+        dialog = dialogs.pop()
+        # The toolkit's print dialog, modal and on top of the studio window.
+        self.assertEqual(self.display.run("xprop", "-id", dialog, "WM_TRANSIENT_FOR").split()[-1],
+                         hex(int(window)))
+        self.assertIn("Print", self.display.run("xdotool", "getwindowname", dialog))
+        # Escape cancels it; the studio carries on.
+        self.press(dialog, "Escape")
+        self.assertTrue(wait_until(lambda: windows() == {window}, timeout=10), windows())
+        self.press(window, "x")
+        self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if r.get("value") == "x"], timeout=5))
+
+
 if __name__ == "__main__":
     unittest.main()
