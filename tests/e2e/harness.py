@@ -158,7 +158,9 @@ class Studio:
     observed by posting JSON to "/report"; the test reads the reports in order. `visits` holds the Host header and
     the path of every page request, so a test can tell which host the engine asked for. `headers` adds response
     headers to a page by path. While `resetting` is set, every connection is reset as soon as it is accepted, as
-    a server that is down or restarting does; `resets` counts them. `connections` counts every connection.
+    a server that is down or restarting does; `resets` counts them. While `silent` is set (`set_silent`), every
+    connection is accepted and never answered, not even its TLS handshake, as a stuck server's are.
+    `connections` counts every connection.
     A page that the test `hold`s is answered only once the test `release`s it, as a slow studio's is; a `slow`
     file sends its first part at once and the rest only then.
     """
@@ -172,6 +174,7 @@ class Studio:
         self.held = {}
         self.resetting = False
         self.resets = 0
+        self.silent = False
         self.connections = 0
         self.lock = threading.Condition()
         self.plain_server = None
@@ -196,6 +199,10 @@ class Studio:
                     # A zero linger time makes close() send a reset instead of an orderly end.
                     self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                     self.request.close()
+                    return
+                if studio.silent:
+                    with studio.lock:
+                        studio.lock.wait_for(lambda: not studio.silent, 300)
                     return
                 super().handle()
 
@@ -272,6 +279,11 @@ class Studio:
             threading.Thread(target=self.plain_server.serve_forever, daemon=True).start()
         return self.plain_server.port
 
+    def set_silent(self, silent):
+        with self.lock:
+            self.silent = silent
+            self.lock.notify_all()
+
     def redirect(self, path, location):
         """Answers requests for `path` with a redirection to `location`."""
         self.page(path, location, REDIRECT)
@@ -314,6 +326,8 @@ class Studio:
             self.held.clear()
             self.resetting = False
             self.resets = 0
+            self.silent = False
+            self.lock.notify_all()
             self.connections = 0
             self.reports.clear()
             self.requests.clear()
@@ -326,6 +340,9 @@ class Studio:
             return list(self.reports)
 
     def stop(self):
+        with self.lock:
+            self.silent = False
+            self.lock.notify_all()
         for server in (self.server, self.plain_server):
             if server is not None:
                 server.shutdown()
@@ -376,7 +393,7 @@ class OutputLines:
 class Program:
     """The real program, started with its own home folder, on a virtual display."""
 
-    def __init__(self, display, home, arguments=(), env=None, binary=BINARY):
+    def __init__(self, display, home, arguments=(), env=None, binary=BINARY, cwd=None):
         self.home = home
         self.opener_log = os.path.join(home, "opener.log")
         environment = {key: value for key, value in os.environ.items()
@@ -396,7 +413,7 @@ class Program:
         environment.update(env or {})
         self.environment = environment
         self.process = subprocess.Popen([binary, *arguments], env=environment, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, start_new_session=True)
+                                        stderr=subprocess.PIPE, start_new_session=True, cwd=cwd)
         # The streams are read as they come, so that a test can look at what the program said while it runs.
         self.output = {"stdout": [], "stderr": []}
         self.readers = [threading.Thread(target=drain, args=(stream, self.output[name]), daemon=True)
@@ -562,8 +579,8 @@ class StudioTestCase(unittest.TestCase):
             program.stop()
         shutil.rmtree(self.home, ignore_errors=True)
 
-    def launch(self, arguments=(), env=None, display=True, binary=BINARY):
-        program = Program(self.display if display else None, self.home, arguments, env, binary)
+    def launch(self, arguments=(), env=None, display=True, binary=BINARY, cwd=None):
+        program = Program(self.display if display else None, self.home, arguments, env, binary, cwd)
         self.programs.append(program)
         return program
 
