@@ -14,6 +14,7 @@
 #include "export/commands.h"
 #include "export/registry.h"
 #include "manifest/manifest.h"
+#include "os/user_folders.h"
 #include "platform/builder.h"
 #include "shell/activation.h"
 #include "shell/setup.h"
@@ -66,6 +67,9 @@ manifest::Manifest build_manifest() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any library reads the environment: an empty or relative XDG folder would put caches and data of the
+  // libraries and of every process started from here into the working folder.
+  os::drop_unsound_xdg_values();
   // The pending exports of this run, for the whole run; the export commands hold on to them.
   reports::Exports exports;
   platform::Builder builder(argc, argv);

@@ -2,6 +2,8 @@
 folders private to the user."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
 from harness import html
@@ -83,6 +85,20 @@ open.onsuccess = () => {
                 self.assertNotIn(b"secret", content, path)
                 self.assertNotIn("secret".encode("utf-16-le"), content, path)
 
+    def test_relative_xdg_folders_leave_the_working_folder_alone(self):
+        # Started from a folder of its own with relative base folders, as a careless launcher may do: neither the
+        # program nor the engine's processes nor the graphics libraries may write below the working folder.
+        working = tempfile.mkdtemp(prefix="orvanto-e2e-working-")
+        self.addCleanup(shutil.rmtree, working, True)
+        self.studio.page("/my-studio/", html("<script>localStorage.setItem('k', 'v'); report({loaded: true});"
+                                             "</script>"))
+        program = self.launch(env={"XDG_CACHE_HOME": "cache", "XDG_DATA_HOME": "", "XDG_STATE_HOME": "state",
+                                   "XDG_CONFIG_HOME": "config", "XDG_DATA_DIRS": "share:/usr/share"},
+                              cwd=working)
+        self.assertTrue(self.wait_loads(1))
+        self.stop_and_read(program)
+        self.assertEqual(sorted(os.listdir(working)), [])
+        self.assertTrue(os.path.isdir(os.path.join(self.home, ".cache", "orvanto-studio")))
 
 
 if __name__ == "__main__":

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanto::os {
 namespace {
@@ -42,6 +47,69 @@ TEST(UserFolders, AbsoluteValuesOrTheDefaultBelowHome) {
   for (const auto& c : FOLDER_CASES) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(os::xdg_folder(c.kind, c.value, c.home), c.expected);
+  }
+}
+
+struct ValueCase {
+  std::string_view why;
+  std::string_view name;
+  std::string_view value;
+  std::optional<std::string> expected;  // none: unset
+};
+
+const ValueCase VALUE_CASES[] = {
+    // One path: kept when absolute, else unset so that the default applies.
+    {"absolute cache", "XDG_CACHE_HOME", "/home/u/.cache", "/home/u/.cache"},
+    {"relative cache", "XDG_CACHE_HOME", "cache", std::nullopt},
+    {"empty data", "XDG_DATA_HOME", "", std::nullopt},
+    {"dot-relative config", "XDG_CONFIG_HOME", "./config", std::nullopt},
+    {"tilde is no path to a library either", "XDG_STATE_HOME", "~/.local/state", std::nullopt},
+    {"relative runtime folder", "XDG_RUNTIME_DIR", "run", std::nullopt},
+    {"absolute runtime folder", "XDG_RUNTIME_DIR", "/run/user/1000", "/run/user/1000"},
+    // Lists: relative and empty entries go, the absolute ones stay in their order.
+    {"sound list", "XDG_DATA_DIRS", "/usr/local/share:/usr/share", "/usr/local/share:/usr/share"},
+    {"relative entry in the middle", "XDG_DATA_DIRS", "/usr/local/share:share:/usr/share",
+     "/usr/local/share:/usr/share"},
+    {"empty entries", "XDG_CONFIG_DIRS", ":/etc/xdg::", "/etc/xdg"},
+    {"nothing absolute left", "XDG_CONFIG_DIRS", "xdg:./etc", std::nullopt},
+    {"empty list", "XDG_DATA_DIRS", "", std::nullopt},
+    // Variables that hold no path are none of this rule's business.
+    {"desktop names", "XDG_CURRENT_DESKTOP", "GNOME", "GNOME"},
+    {"session type, even empty", "XDG_SESSION_TYPE", "", ""},
+    {"a name that only begins alike", "XDG_CACHE_HOME_EXTRA", "cache", "cache"},
+};
+
+TEST(UserFolders, SoundXdgValuesKeepOnlyAbsolutePaths) {
+  for (const auto& c : VALUE_CASES) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(os::sound_xdg_value(c.name, c.value), c.expected);
+  }
+}
+
+TEST(UserFolders, DroppingMendsTheProcessEnvironment) {
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_RUNTIME_DIR"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+  }
+  ::setenv("XDG_CACHE_HOME", "cache", 1);
+  ::setenv("XDG_DATA_HOME", "", 1);
+  ::setenv("XDG_DATA_DIRS", "share:/usr/share", 1);
+  ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+  os::drop_unsound_xdg_values();
+  EXPECT_EQ(std::getenv("XDG_CACHE_HOME"), nullptr);
+  EXPECT_EQ(std::getenv("XDG_DATA_HOME"), nullptr);
+  EXPECT_STREQ(std::getenv("XDG_DATA_DIRS"), "/usr/share");
+  EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/run/user/1000");
+  for (const auto& s : saved) {
+    if (s.value)
+      ::setenv(s.name.c_str(), s.value->c_str(), 1);
+    else
+      ::unsetenv(s.name.c_str());
   }
 }
 
