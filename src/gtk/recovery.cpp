@@ -1,11 +1,15 @@
 #include "gtk/recovery.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "base/json_text.h"
 #include "base/log.h"
+#include "orvanto/config.h"
 #include "shell/local_pages.h"
 #include "shell/texts.h"
 
@@ -64,10 +68,23 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 
 }  // namespace
 
+std::chrono::milliseconds studio_load_bound() {
+#if ORVANTO_READS_TEST_SETTINGS
+  const char* text = std::getenv("ORVANTO_TEST_LOAD_BOUND_MS");
+  unsigned value = 0;
+  if (text != nullptr) {
+    const char* end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, value);
+    if (error == std::errc{} && stop == end && value > 0) return std::chrono::milliseconds{value};
+  }
+#endif
+  return shell::StudioRecovery::LOAD_BOUND;
+}
+
 PageKeeper::PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url,
-                       platform::PageEndedHook on_page_ended)
+                       std::chrono::milliseconds load_bound, platform::PageEndedHook on_page_ended)
     : m_view(hold(view)),
-      m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL)),
+      m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL), load_bound),
       m_bar(messages, BarPlace::AboveView, BarClose::Withheld,
             [this](BarResponse) { handle(shell::recovery_event::BarButton{.responsive = responsive()}); }),
       m_on_page_ended(std::move(on_page_ended)),
@@ -79,6 +96,7 @@ PageKeeper::PageKeeper(WebKitWebView* view, MessageArea& messages, std::string s
 
 PageKeeper::~PageKeeper() {
   cancel_retry();
+  stop_load_timer();
   if (m_network != nullptr) g_signal_handlers_disconnect_by_data(m_network, this);
   g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
@@ -88,7 +106,10 @@ void PageKeeper::reload(shell::ReloadCache cache) {
 }
 
 void PageKeeper::load_changed(WebKitLoadEvent event) {
-  if (event == WEBKIT_LOAD_COMMITTED) {
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    const char* uri = webkit_web_view_get_uri(m_view.get());
+    handle(shell::recovery_event::Started{.address = uri != nullptr ? uri : ""});
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(m_view.get());
     handle(shell::recovery_event::Committed{.address = uri != nullptr ? uri : ""});
   } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -149,6 +170,14 @@ gboolean PageKeeper::on_retry_timer(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean PageKeeper::on_load_timer(gpointer self) {
+  auto* keeper = static_cast<PageKeeper*>(self);
+  keeper->m_load_source = 0;
+  keeper->handle(shell::recovery_event::LoadTimerFired{
+      .loading = webkit_web_view_is_loading(keeper->m_view.get()) != FALSE, .at = shell::Clock::now()});
+  return G_SOURCE_REMOVE;
+}
+
 bool PageKeeper::handle(const shell::RecoveryEvent& event) {
   try {
     bool handled = true;
@@ -194,6 +223,16 @@ void PageKeeper::apply(const shell::RecoveryEffect& effect) {
     case Kind::CancelRetry:
       cancel_retry();
       return;
+    case Kind::WatchLoad:
+      stop_load_timer();
+      m_load_source = g_timeout_add(static_cast<guint>(effect.delay.count()), on_load_timer, this);
+      return;
+    case Kind::StopWatchingLoad:
+      stop_load_timer();
+      return;
+    case Kind::StopLoading:
+      webkit_web_view_stop_loading(m_view.get());
+      return;
     case Kind::WatchNetwork:
       if (m_network == nullptr) {
         m_network = g_network_monitor_get_default();
@@ -211,6 +250,11 @@ void PageKeeper::apply(const shell::RecoveryEffect& effect) {
 void PageKeeper::cancel_retry() {
   if (m_retry_source != 0) g_source_remove(m_retry_source);
   m_retry_source = 0;
+}
+
+void PageKeeper::stop_load_timer() {
+  if (m_load_source != 0) g_source_remove(m_load_source);
+  m_load_source = 0;
 }
 
 bool PageKeeper::responsive() const {

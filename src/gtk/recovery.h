@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -13,15 +14,20 @@
 
 namespace orvanto::gtk {
 
+// The bound of a studio load: StudioRecovery::LOAD_BOUND, or in a development or test build
+// ORVANTO_TEST_LOAD_BOUND_MS from the environment (the production build has no code that reads it).
+std::chrono::milliseconds studio_load_bound();
+
 // Keeps the studio page on screen: a failed load shows the boot page's failure screen and tries again by
 // itself (at once when the network changes); a dead page process is reloaded, unless it keeps dying; a hung page
 // gets a message bar that offers a reload. The bar goes into the window's message area. The window ends its
 // keeper before its widgets go.
 class PageKeeper {
  public:
-  // `studio_url` is what a retry loads when no other studio address failed; `on_page_ended` (may be empty) hears
-  // of every page process that ended.
-  PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url, platform::PageEndedHook on_page_ended);
+  // `studio_url` is what a retry loads when no other studio address failed; a studio load without a response
+  // within `load_bound` times out; `on_page_ended` (may be empty) hears of every page process that ended.
+  PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url, std::chrono::milliseconds load_bound,
+             platform::PageEndedHook on_page_ended);
   ~PageKeeper();
   PageKeeper(const PageKeeper&) = delete;
   PageKeeper& operator=(const PageKeeper&) = delete;
@@ -45,6 +51,7 @@ class PageKeeper {
   static void on_responsive_changed(GObject* view, GParamSpec* spec, gpointer self);
   static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
   static gboolean on_retry_timer(gpointer self);
+  static gboolean on_load_timer(gpointer self);
 
   // Hands `event` to the decisions and carries out what they answer. Returns false when the engine is to show
   // its own error page. Never throws.
@@ -52,6 +59,7 @@ class PageKeeper {
   void apply(const shell::RecoveryEffect& effect);
   void show_bar(shell::Bar bar);
   void cancel_retry();
+  void stop_load_timer();
   bool responsive() const;
 
   GObjectPtr<WebKitWebView> m_view;
@@ -59,6 +67,7 @@ class PageKeeper {
   MessageBar m_bar;
   GNetworkMonitor* m_network = nullptr;  // the default monitor, watched from the first failure on
   guint m_retry_source = 0;
+  guint m_load_source = 0;
   platform::PageEndedHook m_on_page_ended;
   std::uint64_t m_page;
 };

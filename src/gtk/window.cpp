@@ -185,7 +185,8 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   GtkWindow* window = m_window.get();
   const shell::WindowSize minimum = apply_definition();
   parts.first_look->cover(window, view);
-  parts.keeper = std::make_unique<PageKeeper>(view, *parts.messages, studio_url, m_builder.on_page_ended);
+  parts.keeper =
+      std::make_unique<PageKeeper>(view, *parts.messages, studio_url, studio_load_bound(), m_builder.on_page_ended);
   gtk_container_add(GTK_CONTAINER(window), parts.messages->widget());
   parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
   install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });

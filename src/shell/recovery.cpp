@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/log.h"
@@ -133,15 +134,28 @@ RecoveryEffect effect(Kind kind, std::string text = {}) {
 
 }  // namespace
 
-StudioRecovery::StudioRecovery(std::string studio_url, std::string boot_page_url)
-    : m_studio_url(std::move(studio_url)), m_boot_page_url(std::move(boot_page_url)) {}
+StudioRecovery::StudioRecovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound)
+    : m_studio_url(std::move(studio_url)), m_boot_page_url(std::move(boot_page_url)), m_load_bound(load_bound) {}
 
 RecoveryEffects StudioRecovery::handle(const RecoveryEvent& event) {
   return std::visit([this](const auto& e) { return on(e); }, event);
 }
 
+RecoveryEffects StudioRecovery::on(const recovery_event::Started& event) {
+  RecoveryEffects effects;
+  // A new load (or a redirection) replaces the one before it; only a studio load is timed, the boot page is local.
+  if (!is_web(event.address)) {
+    stop_watching_load(effects);
+    return effects;
+  }
+  m_loading = event.address;
+  effects.push_back({.kind = Kind::WatchLoad, .delay = m_load_bound});
+  return effects;
+}
+
 RecoveryEffects StudioRecovery::on(const recovery_event::Committed& event) {
   RecoveryEffects effects;
+  stop_watching_load(effects);  // a response came
   m_committed = event.address;
   m_failure_page_ready = false;
   if (is_local(m_committed)) return effects;
@@ -169,6 +183,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::Failed& event) {
     effects.push_back(effect(Kind::LeaveToEngine));
     return effects;
   }
+  stop_watching_load(effects);
   m_failing = true;
   m_failure = event.kind;
   if (event.kind == FailureKind::Certificate) {
@@ -230,6 +245,22 @@ RecoveryEffects StudioRecovery::on(const recovery_event::RetryTimerFired&) {
   m_step_due.reset();
   m_retry_due.reset();
   effects.push_back(effect(Kind::LoadAddress, retry_address()));
+  return effects;
+}
+
+RecoveryEffects StudioRecovery::on(const recovery_event::LoadTimerFired& event) {
+  RecoveryEffects effects;
+  if (!m_loading) return effects;
+  std::string address = *std::exchange(m_loading, std::nullopt);
+  // A load that ended without a word to the shell (it became a download) is no studio that failed to answer.
+  if (!event.loading) return effects;
+  effects.push_back(effect(Kind::StopLoading));
+  m_failing = true;
+  m_failure = FailureKind::TimedOut;
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(m_load_bound).count();
+  std::string detail = std::string(texts::NO_RESPONSE_FOR) + std::to_string(seconds) + std::string(texts::SECONDS);
+  show_failure(effects, failure_log(FailureKind::TimedOut, detail, address, RetryMode::Automatic), address,
+               m_schedule.next(), event.at);
   return effects;
 }
 
@@ -306,6 +337,12 @@ void StudioRecovery::cancel_retry(RecoveryEffects& effects) {
   m_step_due.reset();
   m_retry_due.reset();
   effects.push_back(effect(Kind::CancelRetry));
+}
+
+void StudioRecovery::stop_watching_load(RecoveryEffects& effects) {
+  if (!m_loading) return;
+  m_loading.reset();
+  effects.push_back(effect(Kind::StopWatchingLoad));
 }
 
 const std::string& StudioRecovery::retry_address() const {

@@ -75,6 +75,10 @@ enum class ReloadCache { Use, Bypass };
 
 // What the engine reports, unwrapped into plain values.
 namespace recovery_event {
+// A main-frame load of `address` began, or was redirected to `address`.
+struct Started {
+  std::string address;
+};
 // A main-frame document committed at `address`.
 struct Committed {
   std::string address;
@@ -105,6 +109,11 @@ struct NetworkChanged {
 };
 // The retry timer that an earlier ScheduleRetry started has run out.
 struct RetryTimerFired {};
+// The load timer that an earlier WatchLoad started has run out; `loading` is whether the engine still loads.
+struct LoadTimerFired {
+  bool loading;
+  Clock::time_point at;
+};
 // A reload key (F5, Ctrl+R; Ctrl+Shift+R bypasses the cache); `responsive` is the page process's state now.
 struct ReloadKey {
   ReloadCache cache;
@@ -117,9 +126,10 @@ struct BarButton {
 }  // namespace recovery_event
 
 using RecoveryEvent =
-    std::variant<recovery_event::Committed, recovery_event::Finished, recovery_event::Failed,
+    std::variant<recovery_event::Started, recovery_event::Committed, recovery_event::Finished, recovery_event::Failed,
                  recovery_event::ProcessDied, recovery_event::Responsiveness, recovery_event::NetworkChanged,
-                 recovery_event::RetryTimerFired, recovery_event::ReloadKey, recovery_event::BarButton>;
+                 recovery_event::RetryTimerFired, recovery_event::LoadTimerFired, recovery_event::ReloadKey,
+                 recovery_event::BarButton>;
 
 // One thing for the backend to do, in the order given.
 struct RecoveryEffect {
@@ -132,6 +142,9 @@ struct RecoveryEffect {
     ShowBar,               // show `bar` (Hidden hides it)
     ScheduleRetry,         // (re)start the one retry timer with `delay`; it replaces a running one
     CancelRetry,           // stop the retry timer, if it runs
+    WatchLoad,             // (re)start the one load timer with `delay`; it replaces a running one
+    StopWatchingLoad,      // stop the load timer, if it runs
+    StopLoading,           // end the load under way
     WatchNetwork,          // from now on, report network changes
     Log,                   // write `text` as a line on standard error
     LeaveToEngine,         // the failed load is no concern of the shell: the engine shows what it shows
@@ -150,16 +163,22 @@ class StudioRecovery {
  public:
   // After network changes, a try waits this long for the network to settle: a burst of changes makes one try.
   static constexpr std::chrono::milliseconds NETWORK_SETTLE{1000};
+  // How long a studio load may go without a response before it counts as timed out. A slow resolver may take
+  // 30 s to answer (glibc's 5 s timeout, two attempts, three servers) and still succeed; the rest covers the
+  // TLS handshake on a poor link and a server that starts cold. Much longer and the user is left looking at
+  // "Открываю офис…" with no word of what is wrong.
+  static constexpr std::chrono::milliseconds LOAD_BOUND{45000};
 
   // `studio_url` is what a retry loads when no other studio address failed; `boot_page_url` is the local page
-  // whose failed state is the failure screen.
-  StudioRecovery(std::string studio_url, std::string boot_page_url);
+  // whose failed state is the failure screen; a studio load without a response within `load_bound` times out.
+  StudioRecovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound = LOAD_BOUND);
 
   RecoveryEffects handle(const RecoveryEvent& event);
 
   bool failing() const { return m_failing; }
 
  private:
+  RecoveryEffects on(const recovery_event::Started& event);
   RecoveryEffects on(const recovery_event::Committed& event);
   RecoveryEffects on(const recovery_event::Finished& event);
   RecoveryEffects on(const recovery_event::Failed& event);
@@ -167,6 +186,7 @@ class StudioRecovery {
   RecoveryEffects on(const recovery_event::Responsiveness& event);
   RecoveryEffects on(const recovery_event::NetworkChanged& event);
   RecoveryEffects on(const recovery_event::RetryTimerFired& event);
+  RecoveryEffects on(const recovery_event::LoadTimerFired& event);
   RecoveryEffects on(const recovery_event::ReloadKey& event);
   RecoveryEffects on(const recovery_event::BarButton& event);
 
@@ -176,6 +196,7 @@ class StudioRecovery {
   void reload(RecoveryEffects& effects, ReloadCache cache, bool responsive);
   void show_bar(RecoveryEffects& effects, Bar bar);
   void cancel_retry(RecoveryEffects& effects);
+  void stop_watching_load(RecoveryEffects& effects);
   // The studio address that a retry loads: the last one that failed, else the start address.
   const std::string& retry_address() const;
   // The studio address to bring back: the studio document on screen, else `retry_address`.
@@ -183,6 +204,7 @@ class StudioRecovery {
 
   std::string m_studio_url;
   std::string m_boot_page_url;
+  std::chrono::milliseconds m_load_bound;
   RetrySchedule m_schedule;
   CrashLoopGuard m_crashes;
   bool m_failing = false;
@@ -197,6 +219,7 @@ class StudioRecovery {
   std::optional<Clock::time_point> m_step_due;
   std::optional<Clock::time_point> m_retry_due;
   bool m_watching_network = false;
+  std::optional<std::string> m_loading;  // the studio address whose load waits for a response
 };
 
 }  // namespace orvanto::shell

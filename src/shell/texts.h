@@ -15,6 +15,11 @@ inline constexpr std::string_view CERTIFICATE = "Сертификат серве
 inline constexpr std::string_view LOAD_FAILED = "Не удалось загрузить страницу студии.";
 inline constexpr std::string_view CRASH_LOOP = "Страница студии несколько раз подряд аварийно завершилась.";
 
+// The detail of a studio load that had no response within its bound, around the bound's seconds: "Нет ответа за
+// 45 с." The headline is TIMED_OUT.
+inline constexpr std::string_view NO_RESPONSE_FOR = "Нет ответа за ";
+inline constexpr std::string_view SECONDS = " с.";
+
 inline constexpr std::string_view CERT_UNKNOWN_CA = "сертификат выдан неизвестным удостоверяющим центром";
 inline constexpr std::string_view CERT_BAD_IDENTITY = "сертификат выдан для другого адреса";
 inline constexpr std::string_view CERT_NOT_ACTIVATED = "срок действия сертификата ещё не начался";

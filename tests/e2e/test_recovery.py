@@ -17,6 +17,7 @@ PROCESS_CRASHED = "процесс страницы аварийно заверш
 CRASH_LOOP = "Страница студии несколько раз подряд аварийно завершилась."
 CERTIFICATE = "Сертификат сервера студии не прошёл проверку: сертификат выдан неизвестным удостоверяющим центром"
 UNRESPONSIVE = "страница студии не отвечает"
+TIMED_OUT = "Сервер студии не ответил вовремя. Нет ответа за 3 с."
 
 
 class Recovery(WindowSessionTestCase):
@@ -54,6 +55,21 @@ class Recovery(WindowSessionTestCase):
         err = self.stop_and_read(program)
         self.assertIn("Адрес: " + STUDIO_PAGE, err)
         self.assertIn("Студия откроется сама", err)
+
+    def test_a_studio_that_never_answers_times_out_and_is_tried_again(self):
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        self.studio.set_silent(True)
+        # The test build takes a short bound for a studio load from the environment.
+        program = self.launch(env={"ORVANTO_TEST_LOAD_BOUND_MS": "3000"})
+        # The first load times out after 3 s and shows the failure screen; the retry 2 s later hangs as well and
+        # times out in turn, and the backoff goes on.
+        self.assertTrue(wait_until(lambda: program.said().count(TIMED_OUT) >= 2, timeout=25), program.said())
+        self.assertIn("Адрес: " + STUDIO_PAGE, program.said())
+        self.assertIn("Студия откроется сама", program.said())
+        self.assertEqual(self.loads(), [])
+        self.studio.set_silent(False)
+        self.assertTrue(self.wait_loads(1, timeout=20), "the studio did not come back")
+        self.stop_and_read(program)
 
     @unittest.skipUnless([name for _, name in socket.if_nameindex()] == ["lo"] and os.geteuid() == 0,
                          "changes the routes: only in a private network namespace, as root")

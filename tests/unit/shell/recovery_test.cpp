@@ -80,7 +80,12 @@ RecoveryEffect log(std::string_view text) {
 RecoveryEffect fill(std::string text) {
   return {.kind = Kind::FillFailureScreen, .text = std::move(text)};
 }
+RecoveryEffect watch_load(std::chrono::milliseconds delay) {
+  return {.kind = Kind::WatchLoad, .delay = delay};
+}
 const RecoveryEffect CANCEL{.kind = Kind::CancelRetry};
+const RecoveryEffect STOP_WATCHING_LOAD{.kind = Kind::StopWatchingLoad};
+const RecoveryEffect STOP_LOADING{.kind = Kind::StopLoading};
 const RecoveryEffect WATCH{.kind = Kind::WatchNetwork};
 const RecoveryEffect ENGINE{.kind = Kind::LeaveToEngine};
 
@@ -100,6 +105,11 @@ std::string manual(FailureKind kind, std::string_view detail = "", const std::st
   return failure_log(kind, detail, address, RetryMode::Manual);
 }
 
+// The failure text of a studio load that had no response within the default bound.
+std::string no_response(const std::string& address = STUDIO) {
+  return failure_log(FailureKind::TimedOut, "Нет ответа за 45 с.", address, RetryMode::Automatic);
+}
+
 struct EventCase {
   std::string_view name;
   std::vector<RecoveryEvent> before;  // brings the window into the state under test
@@ -110,6 +120,8 @@ struct EventCase {
 const ev::Committed ON_SCREEN{.address = ROOM};
 const ev::Committed BOOT_PAGE{.address = BOOT};
 const ev::ReloadKey RELOAD{.cache = ReloadCache::Use, .responsive = true};
+const ev::Started STARTED{.address = STUDIO};
+const ev::LoadTimerFired TIMED_OUT{.loading = true, .at = T0};
 
 const EventCase EVENT_CASES[] = {
     // Failures.
@@ -154,6 +166,46 @@ const EventCase EVENT_CASES[] = {
      .before = {failed(FailureKind::Refused)},
      .event = ev::Committed{.address = STUDIO},
      .effects = {CANCEL, bar(Bar::Hidden)}},
+
+    // Loads that never answer.
+    {.name = "a studio load is timed",
+     .before = {},
+     .event = STARTED,
+     .effects = {watch_load(StudioRecovery::LOAD_BOUND)}},
+    {.name = "a redirection starts the time again",
+     .before = {STARTED},
+     .event = ev::Started{.address = ROOM},
+     .effects = {watch_load(StudioRecovery::LOAD_BOUND)}},
+    {.name = "a response ends the timing",
+     .before = {STARTED},
+     .event = ev::Committed{.address = STUDIO},
+     .effects = {STOP_WATCHING_LOAD}},
+    {.name = "the local boot page replacing a studio load is not timed",
+     .before = {STARTED},
+     .event = ev::Started{.address = BOOT},
+     .effects = {STOP_WATCHING_LOAD}},
+    {.name = "a failed studio load ends the timing before the failure screen",
+     .before = {STARTED},
+     .event = failed(FailureKind::Refused),
+     .effects = {STOP_WATCHING_LOAD, log(automatic(FailureKind::Refused)), load(BOOT), bar(Bar::Unreachable), WATCH,
+                 retry_in(2s)}},
+    {.name = "the first load without a response is ended and shows the failure screen, with a retry in 2 s",
+     .before = {STARTED},
+     .event = TIMED_OUT,
+     .effects = {STOP_LOADING, log(no_response()), load(BOOT), bar(Bar::Unreachable), WATCH, retry_in(2s)}},
+    {.name = "a retry without a response keeps the backoff going",
+     .before = {failed(FailureKind::Refused, ROOM), BOOT_PAGE, ev::Finished{}, ev::RetryTimerFired{},
+                ev::Started{.address = ROOM}},
+     .event = TIMED_OUT,
+     .effects = {STOP_LOADING, log(no_response(ROOM)), fill(no_response(ROOM)), bar(Bar::Unreachable), retry_in(4s)}},
+    {.name = "a load that the engine no longer runs (it became a download) is no time-out",
+     .before = {STARTED},
+     .event = ev::LoadTimerFired{.loading = false, .at = T0},
+     .effects = {}},
+    {.name = "a timer that runs out after the response does nothing",
+     .before = {STARTED, ev::Committed{.address = STUDIO}},
+     .event = TIMED_OUT,
+     .effects = {}},
 
     // The page's process.
     {.name = "a dead process reloads the studio address on screen",
@@ -260,6 +312,16 @@ TEST(StudioRecovery, AnswersEachEventWithItsEffects) {
       recovery.handle(event);
     EXPECT_EQ(recovery.handle(c.event), c.effects);
   }
+}
+
+TEST(StudioRecovery, TimesLoadsWithTheBoundItWasGivenAndNamesItOnTheFailureScreen) {
+  StudioRecovery recovery(STUDIO, BOOT, 2500ms);
+  EXPECT_EQ(recovery.handle(STARTED), RecoveryEffects{watch_load(2500ms)});
+  auto effects = recovery.handle(TIMED_OUT);
+  ASSERT_GE(effects.size(), 2u);
+  EXPECT_EQ(effects[1], log(failure_log(FailureKind::TimedOut, "Нет ответа за 3 с.", STUDIO, RetryMode::Automatic)));
+  EXPECT_TRUE(effects[1].text.starts_with(texts::TIMED_OUT)) << effects[1].text;
+  EXPECT_TRUE(recovery.failing());
 }
 
 TEST(StudioRecovery, FailureTextSaysWhatWhereAndHowItGoesOn) {
