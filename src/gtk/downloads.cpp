@@ -1,5 +1,6 @@
 #include "gtk/downloads.h"
 
+#include <thread>
 #include <utility>
 
 #include "base/log.h"
@@ -52,6 +53,12 @@ WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std
       m_show_file(std::move(show_file)),
       m_gate(std::move(studio_host)),
       m_bar(messages, BarPlace::OverPage, BarClose::Offered, [this](BarResponse response) { bar_response(response); }) {
+  // What a copy that was killed in the middle of a download left in the Downloads folder goes, on a thread of its
+  // own: the folder may be large or slow, and the window does not wait for it.
+  std::thread([] {
+    auto folder = os::downloads_directory();
+    if (folder.has_value()) os::remove_abandoned_download_staging(*folder);
+  }).detach();
 }
 
 WindowDownloads::~WindowDownloads() {
@@ -77,8 +84,9 @@ void WindowDownloads::started(WebKitDownload* download) {
     refuse(download, refusal_reason(verdict), m_log_limit);
     return;
   }
-  m_pending.emplace(download,
-                    Pending{.download = hold(download), .name = {}, .folder = {}, .staging = {}, .failure = {}});
+  m_pending.emplace(
+      download,
+      Pending{.download = hold(download), .name = {}, .folder = {}, .staging = {}, .staging_claim = {}, .failure = {}});
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
   g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), this);
@@ -96,14 +104,16 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
   try {
     state.name = shell::sanitize_download_name(suggested != nullptr ? suggested : "");
     auto folder = os::downloads_directory();
-    auto staging = folder.has_value() ? os::create_download_staging(*folder) : Result<std::filesystem::path>(folder);
+    auto staging = folder.has_value() ? os::create_download_staging(*folder)
+                                      : Result<os::DownloadStaging>(std::unexpected(folder.error()));
     if (!staging.has_value()) {
       state.failure = staging.error();
       webkit_download_cancel(download);  // "failed" follows, and reports it
       return TRUE;
     }
     state.folder = *folder;
-    state.staging = *staging;
+    state.staging = staging->folder;
+    state.staging_claim = std::move(staging->claim);
     std::string file = (state.staging / std::string(os::STAGED_FILE_NAME)).string();
     g_autofree char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
     if (uri == nullptr) {

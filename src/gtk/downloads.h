@@ -12,6 +12,7 @@
 
 #include "base/log_limit.h"
 #include "base/result.h"
+#include "base/unique_fd.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/message_bar.h"
 #include "platform/app.h"
@@ -48,6 +49,7 @@ class WindowDownloads {
     std::string name;                     // the sanitised name that the file is to get
     std::filesystem::path folder;         // the Downloads folder
     std::filesystem::path staging;        // the private folder that the engine writes into, once decided
+    UniqueFd staging_claim;               // marks `staging` as in use while it is held
     std::string failure;                  // why it failed, once it did
     bool cancelled = false;               // by the user, from the bar
   };

@@ -6,6 +6,7 @@ on a link opens it even after the page used up its own openings."""
 import json
 import os
 import re
+import signal
 import stat
 import subprocess
 import threading
@@ -13,7 +14,7 @@ import time
 import unittest
 from urllib.parse import quote
 
-from harness import OTHER, StudioTestCase, html, stop_process, wait_until, x11_only
+from harness import OTHER, StudioTestCase, group_alive, html, stop_process, wait_until, x11_only
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The stand-in file manager needs GLib's bindings, which Debian installs for its own Python only.
@@ -238,6 +239,35 @@ class Downloads(PointerTestCase):
         self.assertTrue(wait_until(lambda: "download failed: broken.bin" in self.program.said()),
                         self.program.said())
         self.assertEqual(self.listing(), [], "no partial file, no staging folder")
+
+    def test_a_download_killed_half_way_is_removed_at_the_next_start(self):
+        self.studio.slow("/files/big.bin", b"x" * (4 * 524288))  # a quarter at once, the rest once released
+        self.studio.headers["/files/big.bin"] = [("Content-Disposition", 'attachment; filename="big.bin"')]
+        page = html(LINKS_JS + '<a id=get href="/files/big.bin">big</a>')
+        self.studio.page("/my-studio/", page)
+        program = self.launch()
+        self.wait_ready()
+        self.click("get")
+
+        def partial_files():
+            return [os.path.join(root, name) for root, _, names in os.walk(self.downloads()) for name in names]
+        self.assertTrue(wait_until(lambda: any(os.path.getsize(f) >= 524288 for f in partial_files())),
+                        (partial_files(), program.said()))
+        # The program and its engine's processes die at once, as in a crash or a power cut.
+        os.killpg(program.process.pid, signal.SIGKILL)
+        program.process.wait(10)
+        self.assertTrue(wait_until(lambda: not group_alive(program.process.pid), timeout=10))
+        self.assertEqual(len(self.listing()), 1, "the killed download's staging folder is there")
+        self.assertTrue(self.listing()[0].startswith(".orvanto-download-"), self.listing())
+
+        # A file of the user's beside it stays; the next start takes the abandoned folder away.
+        with open(os.path.join(self.downloads(), "mine.txt"), "w", encoding="utf-8") as mine:
+            mine.write("kept")
+        self.studio.clear()
+        self.studio.page("/my-studio/", page)
+        self.program = self.launch()
+        self.wait_ready()
+        self.assertTrue(wait_until(lambda: self.listing() == ["mine.txt"], timeout=10), self.listing())
 
     def test_downloads_of_other_hosts_and_a_pages_flood_are_refused(self):
         # A link to another host's file goes to the browser as any such link does; a script's downloads without a

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,16 +24,79 @@ constexpr unsigned MAX_NAME_NUMBER = 9999;
 
 constexpr std::string_view STAGING_PREFIX = ".orvanto-download-";
 
+// How often the shared lock on the Downloads folder is tried, 10 ms apart.
+constexpr int SHARED_LOCK_ATTEMPTS = 100;
+
+// Takes the flock `operation` without waiting; returns 0 or the error (EWOULDBLOCK: someone else holds it).
+int lock_now(int fd, int operation) {
+  while (::flock(fd, operation | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Removes the files in the folder `folder` (a descriptor) without following links: the engine writes a file and
+// its partial form, nothing else is made in there.
+void remove_files_in(int folder) {
+  UniqueFd listing(::dup(folder));
+  DIR* entries = listing ? ::fdopendir(listing.get()) : nullptr;
+  if (entries == nullptr) return;
+  listing.release();  // the listing owns it now
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
 }  // namespace
 
-Result<std::filesystem::path> create_download_staging(const std::filesystem::path& downloads_dir) {
+Result<DownloadStaging> create_download_staging(const std::filesystem::path& downloads_dir) {
   std::error_code error;
   std::filesystem::create_directories(downloads_dir, error);
   if (error) return fail(system_error_text(error.value()));
+  UniqueFd downloads(::open(downloads_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!downloads) return fail(system_error_text(errno));
+  // A shared lock on the Downloads folder while the staging folder is made and claimed: a sweep, which holds it
+  // exclusively, never sees the new folder before its claim. A sweep holds it for a moment only; should anything
+  // hold it longer, or the file system not lock at all, the download goes on unclaimed (a sweep there removes
+  // nothing either).
+  for (int attempt = 0; attempt < SHARED_LOCK_ATTEMPTS && lock_now(downloads.get(), LOCK_SH) == EWOULDBLOCK; ++attempt)
+    ::usleep(10000);
   std::string pattern = (downloads_dir / (std::string(STAGING_PREFIX) + "XXXXXX")).string();
   // mkdtemp makes the folder with mode 0700: nobody else can read the file while it is written.
   if (::mkdtemp(pattern.data()) == nullptr) return fail(system_error_text(errno));
-  return std::filesystem::path(pattern);
+  UniqueFd claim(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (claim) lock_now(claim.get(), LOCK_EX);
+  return DownloadStaging{.folder = std::filesystem::path(pattern), .claim = std::move(claim)};
+}
+
+int remove_abandoned_download_staging(const std::filesystem::path& downloads_dir) {
+  UniqueFd downloads(::open(downloads_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!downloads) return 0;
+  // Waits for staging folders being made to be claimed: a copy holds the shared lock only for that moment.
+  while (::flock(downloads.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return 0;
+  }
+  UniqueFd listing(::dup(downloads.get()));
+  DIR* entries = listing ? ::fdopendir(listing.get()) : nullptr;
+  if (entries == nullptr) return 0;
+  listing.release();
+  int removed = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (!name.starts_with(STAGING_PREFIX)) continue;
+    UniqueFd folder(::openat(downloads.get(), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) continue;  // a link, or no folder at all: not ours to touch
+    struct stat status{};
+    if (::fstat(folder.get(), &status) != 0 || status.st_uid != ::geteuid()) continue;
+    if (lock_now(folder.get(), LOCK_EX) != 0) continue;  // claimed by a running copy, or no locks here
+    remove_files_in(folder.get());
+    if (::unlinkat(downloads.get(), entry->d_name, AT_REMOVEDIR) == 0) ++removed;
+  }
+  ::closedir(entries);
+  return removed;
 }
 
 Result<std::filesystem::path> place_download(const std::filesystem::path& staging,
@@ -55,20 +120,7 @@ Result<std::filesystem::path> place_download(const std::filesystem::path& stagin
 
 void discard_download_staging(const std::filesystem::path& staging) {
   UniqueFd folder(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder) {
-    // The engine writes a file and its partial form beside it; nothing else is made in here.
-    UniqueFd listing(::dup(folder.get()));
-    DIR* entries = listing ? ::fdopendir(listing.get()) : nullptr;
-    if (entries != nullptr) {
-      listing.release();  // the listing owns it now
-      while (const dirent* entry = ::readdir(entries)) {
-        std::string_view entry_name = entry->d_name;
-        if (entry_name == "." || entry_name == "..") continue;
-        ::unlinkat(folder.get(), entry->d_name, 0);
-      }
-      ::closedir(entries);
-    }
-  }
+  if (folder) remove_files_in(folder.get());
   ::rmdir(staging.c_str());
 }
 

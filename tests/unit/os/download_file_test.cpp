@@ -41,14 +41,15 @@ class DownloadFile : public test_support::TempDir {
 TEST_F(DownloadFile, StagesPrivatelyInAFolderMadeOnDemand) {
   auto staging = os::create_download_staging(downloads());
   ASSERT_TRUE(staging.has_value()) << staging.error();
-  EXPECT_EQ(staging->parent_path(), downloads());
-  EXPECT_TRUE(staging->filename().string().starts_with(".")) << "hidden from the usual folder views";
+  EXPECT_EQ(staging->folder.parent_path(), downloads());
+  EXPECT_TRUE(staging->folder.filename().string().starts_with(".")) << "hidden from the usual folder views";
+  EXPECT_TRUE(staging->claim) << "claimed while the download runs";
   struct stat info{};
-  ASSERT_EQ(::stat(staging->c_str(), &info), 0);
+  ASSERT_EQ(::stat(staging->folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u) << "only the user can reach the file while it is written";
   auto second = os::create_download_staging(downloads());
   ASSERT_TRUE(second.has_value());
-  EXPECT_NE(*second, *staging) << "downloads at the same time never share a folder";
+  EXPECT_NE(second->folder, staging->folder) << "downloads at the same time never share a folder";
 }
 
 TEST_F(DownloadFile, PlacesUnderTheFirstFreeNameAndNeverReplaces) {
@@ -58,9 +59,9 @@ TEST_F(DownloadFile, PlacesUnderTheFirstFreeNameAndNeverReplaces) {
   fs::create_symlink("nowhere", downloads() / "report (2).pdf");  // even a dangling link keeps its name
   auto staging = os::create_download_staging(downloads());
   ASSERT_TRUE(staging.has_value());
-  write(*staging / std::string(os::STAGED_FILE_NAME), "new bytes");
+  write(staging->folder / std::string(os::STAGED_FILE_NAME), "new bytes");
 
-  auto placed = os::place_download(*staging, downloads(), numbered);
+  auto placed = os::place_download(staging->folder, downloads(), numbered);
   ASSERT_TRUE(placed.has_value()) << placed.error();
   EXPECT_EQ(*placed, downloads() / "report (3).pdf");
   EXPECT_EQ(read(*placed), "new bytes");
@@ -77,21 +78,21 @@ TEST_F(DownloadFile, FailsWhenEveryNameIsTakenAndKeepsTheStagedFile) {
   write(downloads() / "same", "");
   auto staging = os::create_download_staging(downloads());
   ASSERT_TRUE(staging.has_value());
-  write(*staging / std::string(os::STAGED_FILE_NAME), "bytes");
-  auto placed = os::place_download(*staging, downloads(), [](unsigned) { return std::string("same"); });
+  write(staging->folder / std::string(os::STAGED_FILE_NAME), "bytes");
+  auto placed = os::place_download(staging->folder, downloads(), [](unsigned) { return std::string("same"); });
   ASSERT_FALSE(placed.has_value());
   EXPECT_EQ(placed.error(), "File exists (os error 17)");
   EXPECT_EQ(read(downloads() / "same"), "");
-  EXPECT_EQ(read(*staging / std::string(os::STAGED_FILE_NAME)), "bytes");
+  EXPECT_EQ(read(staging->folder / std::string(os::STAGED_FILE_NAME)), "bytes");
 }
 
 TEST_F(DownloadFile, DiscardingLeavesNothingBehind) {
   auto staging = os::create_download_staging(downloads());
   ASSERT_TRUE(staging.has_value());
-  write(*staging / std::string(os::STAGED_FILE_NAME), "partial");
-  write(*staging / (std::string(os::STAGED_FILE_NAME) + ".wkdownload"), "partial");
-  fs::create_symlink(m_root, *staging / "link");  // removed as an entry, never followed
-  os::discard_download_staging(*staging);
+  write(staging->folder / std::string(os::STAGED_FILE_NAME), "partial");
+  write(staging->folder / (std::string(os::STAGED_FILE_NAME) + ".wkdownload"), "partial");
+  fs::create_symlink(m_root, staging->folder / "link");  // removed as an entry, never followed
+  os::discard_download_staging(staging->folder);
   EXPECT_EQ(names(downloads()), std::vector<std::string>{});
   EXPECT_TRUE(fs::exists(m_root / "home")) << "the link's target is untouched";
 }
@@ -102,6 +103,48 @@ TEST_F(DownloadFile, FailsWithTheSystemErrorWhenTheFolderCannotBeMade) {
   auto staging = os::create_download_staging(downloads());
   ASSERT_FALSE(staging.has_value());
   EXPECT_TRUE(staging.error().ends_with(")")) << staging.error();
+}
+
+TEST_F(DownloadFile, RemovesOnlyTheStagingFoldersThatNoRunningCopyClaims) {
+  const std::string partial = std::string(os::STAGED_FILE_NAME) + ".wkdownload";
+  // A download that runs: its folder stays, claimed.
+  auto running = os::create_download_staging(downloads());
+  ASSERT_TRUE(running.has_value());
+  write(running->folder / partial, "still coming");
+  // Two that a killed copy left: their claims ended with it.
+  std::vector<fs::path> abandoned;
+  for (int i = 0; i < 2; ++i) {
+    auto left = os::create_download_staging(downloads());
+    ASSERT_TRUE(left.has_value());
+    write(left->folder / partial, "half of it");
+    abandoned.push_back(left->folder);
+  }  // the claims close here
+  // Things that only look alike: a link by the staging name (to a folder of the user's), a file by that name,
+  // and the user's own hidden folder.
+  fs::create_directories(m_root / "elsewhere");
+  write(m_root / "elsewhere" / "keep", "the user's");
+  fs::create_directory_symlink(m_root / "elsewhere", downloads() / ".orvanto-download-link");
+  write(downloads() / ".orvanto-download-file", "the user's");
+  fs::create_directories(downloads() / ".orvanto-own");
+
+  EXPECT_EQ(os::remove_abandoned_download_staging(downloads()), 2);
+  for (const auto& folder : abandoned)
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_EQ(read(running->folder / partial), "still coming");
+  EXPECT_EQ(read(m_root / "elsewhere" / "keep"), "the user's") << "never through a link";
+  EXPECT_TRUE(fs::is_symlink(downloads() / ".orvanto-download-link"));
+  EXPECT_EQ(read(downloads() / ".orvanto-download-file"), "the user's");
+  EXPECT_TRUE(fs::is_directory(downloads() / ".orvanto-own"));
+
+  // Once its download ends, the running one is no one's either.
+  running->claim.reset();
+  EXPECT_EQ(os::remove_abandoned_download_staging(downloads()), 1);
+  EXPECT_FALSE(fs::exists(running->folder));
+}
+
+TEST_F(DownloadFile, ASweepOfAMissingFolderDoesNothing) {
+  EXPECT_EQ(os::remove_abandoned_download_staging(downloads()), 0);
+  EXPECT_FALSE(fs::exists(downloads())) << "the sweep makes no folder";
 }
 
 }  // namespace
