@@ -43,8 +43,9 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::Window
 
 WindowMemory::~WindowMemory() {
   // A window closed by the user was written when it was asked to close; one that the program's end takes is
-  // written here.
+  // written here. Either write is on disk before the memory ends.
   flush();
+  m_writer.finish();
   g_signal_handlers_disconnect_by_data(m_window.get(), this);
   g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
@@ -122,13 +123,19 @@ void WindowMemory::flush() {
   }
   capture();
   if (m_saved == m_state || m_file.empty()) return;
-  auto written = shell::write_window_state(m_file, m_state);
-  if (written.has_value()) {
-    m_saved = m_state;
-  } else if (!m_reported_failure) {
-    m_reported_failure = true;  // once per run: a read-only state folder stays so
-    log_line("cannot save the window state in " + m_file.string() + ": " + written.error());
-  }
+  m_saved = m_state;
+  // Written, synced and renamed on the writer's thread: the sync can take long under another program's heavy
+  // writing, and the window would stand still meanwhile.
+  m_writer.submit([file = m_file, state = m_state, reported = m_reported_failure] {
+    try {
+      auto written = shell::write_window_state(file, state);
+      // Once per run: a read-only state folder stays so.
+      if (!written.has_value() && !reported->exchange(true))
+        log_line("cannot save the window state in " + file.string() + ": " + written.error());
+    } catch (...) {
+      // Nothing throws out of the writer's thread; the state is written again after the next change.
+    }
+  });
 }
 
 }  // namespace orvanto::gtk

@@ -3,10 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "gtk/gobject_ptr.h"
+#include "shell/latest_writer.h"
 #include "shell/window_memory.h"
 
 namespace orvanto::gtk {
@@ -28,8 +31,9 @@ class WindowMemory {
   void toggle_fullscreen();
   // Takes the window's new state from its one window-state-event handler, which the window owns.
   void window_state_changed(GdkWindowState state);
-  // Writes the current state now if it changed. Runs by itself when the window is asked to close and when the
-  // memory ends, which the window does before its widgets go.
+  // Has the current state written now if it changed, on the writer's thread. Runs by itself when the window is
+  // asked to close and when the memory ends, which the window does before its widgets go; the memory's end waits
+  // for the last write.
   void flush();
 
  private:
@@ -46,7 +50,9 @@ class WindowMemory {
   std::optional<shell::WindowState> m_saved;
   bool m_fullscreen = false;
   guint m_save_source = 0;
-  bool m_reported_failure = false;
+  // Whether a failure to write was reported: once per run, from the writer's thread.
+  std::shared_ptr<std::atomic<bool>> m_reported_failure = std::make_shared<std::atomic<bool>>(false);
+  shell::LatestWriter m_writer;  // last: it ends first, and its end completes the last write
 };
 
 }  // namespace orvanto::gtk
