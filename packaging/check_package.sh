@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the Debian package in a configured build dir and checks its control fields and files:
+# Builds the Debian package in a configured build dir and checks it as Debian would (lintian, desktop-file-validate,
+# appstreamcli) and as the program needs (its control fields and files):
 #
 #   check_package.sh BUILD_DIR VERSION        (the package's version: 0.1.4+deb12)
 #
@@ -61,6 +62,10 @@ grep -qx "Icon=orvanto-studio" "$desktop" || fail "the desktop entry does not na
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/com.orvanto.studio.metainfo.xml" >"$stage/as.log" 2>&1 \
   || { cat "$stage/as.log"; fail "appstreamcli validate"; }
+
+# Debian's own check of a package, at its pedantic level: any error, warning or pedantic tag fails.
+lintian --pedantic --fail-on error,warning,pedantic "$deb" >"$stage/lintian.log" 2>&1 \
+  || { grep -v '^running with root privileges' "$stage/lintian.log"; fail "lintian"; }
 
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes; Depends: $(field Depends)"
 [ "$failures" -eq 0 ]
