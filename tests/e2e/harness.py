@@ -553,6 +553,35 @@ def web_processes(pid):
     return [child for child, name, _ in descendants(pid) if name.startswith("WebKitWebProces")]
 
 
+# The engine's sandbox launcher, at the fixed path where the engine looks for it.
+SANDBOX_LAUNCHER = "/usr/bin/bwrap"
+# The program's line on standard error where the sandbox cannot start; the tests of anything else ignore it.
+SANDBOX_OFF_LINE = "orvanto-studio: web sandbox: off"
+
+
+def sandbox_failure():
+    """Why the engine's sandbox cannot start on this machine, or None where it can: a trial of the launcher with
+    the namespaces the engine asks for, as the program makes one at start. In a container, or in a root whose / is
+    not a mount point (bwrap: "Failed to make / slave"), it cannot."""
+    if not os.access(SANDBOX_LAUNCHER, os.X_OK):
+        return f"{SANDBOX_LAUNCHER} is not installed (the package bubblewrap)"
+    trial = subprocess.run([SANDBOX_LAUNCHER, "--die-with-parent", "--unshare-pid", "--unshare-ipc", "--unshare-uts",
+                            "--unshare-net", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "true"],
+                           capture_output=True, text=True, timeout=30)
+    if trial.returncode != 0:
+        return f"a trial sandbox did not start: {trial.stderr.strip() or f'status {trial.returncode}'}"
+    return None
+
+
+def private_mount_namespace_failure():
+    """Why no mount namespace with private propagation can be made here (not root, or / is not a mount point),
+    or None where it can."""
+    if os.geteuid() != 0:
+        return "needs root"
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True, text=True)
+    return probe.stderr.strip() or f"status {probe.returncode}" if probe.returncode != 0 else None
+
+
 class StudioTestCase(unittest.TestCase):
     """A test class with one display and one studio, and a fresh home folder for every test."""
 

@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, StudioTestCase, html, wait_until, web_processes
+from harness import BINARY, SANDBOX_OFF_LINE, StudioTestCase, html, wait_until, web_processes
 
 VARIABLE = "WEBKIT_DISABLE_DMABUF_RENDERER"
 
@@ -128,10 +128,12 @@ class Renderer(StudioTestCase):
                           "WebGL with a software rasteriser, faster than its non-accelerated policy)"])
 
     def start_up_lines_of(self, program):
-        """The program's own lines on standard error, after it has been stopped."""
+        """The program's own lines on standard error, after it has been stopped, but for the sandbox's, which
+        depends on the machine."""
         program.process.terminate()
         _, _, err = program.wait(timeout=30)
-        return [line for line in err.splitlines() if line.startswith("orvanto-studio: ")]
+        return [line for line in err.splitlines()
+                if line.startswith("orvanto-studio: ") and not line.startswith(SANDBOX_OFF_LINE)]
 
 
 if __name__ == "__main__":

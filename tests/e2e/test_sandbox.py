@@ -7,7 +7,8 @@ import os
 import stat
 import unittest
 
-from harness import BINARY, DISPLAY_SERVER, StudioTestCase, descendants, html, wait_until, x11_only
+from harness import (BINARY, DISPLAY_SERVER, StudioTestCase, descendants, html, private_mount_namespace_failure,
+                     sandbox_failure, wait_until, x11_only)
 
 LOADED = html("<script>report({loaded: true, shell: window.__ORVANTO_SHELL__ === true});</script>")
 SANDBOX_OFF = "web sandbox: off"
@@ -27,8 +28,8 @@ class Sandbox(StudioTestCase):
                                    if p[1].startswith("WebKitWebProces")])
 
     def require_launcher(self):
-        if not os.access(LAUNCHER, os.X_OK):
-            self.skipTest(f"{LAUNCHER} is not installed (the package bubblewrap)")
+        if reason := sandbox_failure():
+            self.skipTest(f"the engine's sandbox cannot start on this machine: {reason}")
 
     def assert_sandboxed(self, program):
         """The studio loaded, and every page process runs in namespaces of its own under the launcher."""
@@ -78,8 +79,8 @@ class Sandbox(StudioTestCase):
         self.assert_sandboxed(program)
 
     def test_where_the_sandbox_cannot_start_the_studio_shows_without_it(self):
-        if os.getuid() != 0:
-            self.skipTest("replaces the launcher in a mount namespace of its own, which needs root")
+        if reason := private_mount_namespace_failure():
+            self.skipTest(f"replaces the launcher in a private mount namespace, which cannot be made here: {reason}")
         stub = os.path.join(self.home, "failing-launcher")
         with open(stub, "w", encoding="utf-8") as file:
             file.write(f"#!/bin/sh\necho '{NO_NAMESPACES}' >&2\nexit 1\n")
@@ -109,8 +110,9 @@ class AbstractX11Display(StudioTestCase):
         # The program reaches the X server through its abstract socket; the page processes, in a network namespace
         # of their own, only through the socket file, which is gone here (as with an X server started with
         # `-nolisten unix`). The engine used to end the program; now the studio shows without the sandbox.
-        if not os.access(LAUNCHER, os.X_OK):
-            self.skipTest(f"{LAUNCHER} is not installed (the package bubblewrap)")
+        # Where the sandbox cannot start at all, it is off for that reason, and the socket file changes nothing.
+        if reason := sandbox_failure():
+            self.skipTest(f"the engine's sandbox cannot start on this machine: {reason}")
         number = self.display.name.lstrip(":").split(".")[0]
         socket = f"/tmp/.X11-unix/X{number}"
         if not os.path.exists(socket):
