@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orvanto::gtk {
 
@@ -15,39 +14,12 @@ namespace {
 constexpr const char* COOKIES_FILE = "cookies.sqlite";
 constexpr std::string_view INSPECTOR_SWITCH = "ORVANTO_STUDIO_INSPECTOR";
 
-bool starts_download(WebKitContextMenuAction action) {
-  switch (action) {
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
-      return true;
-    default:
-      return false;
-  }
-}
-
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-  std::vector<WebKitContextMenuItem*> doomed;
-  for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
-    auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
-    if (starts_download(webkit_context_menu_item_get_stock_action(entry))) doomed.push_back(entry);
-  }
-  for (auto* entry : doomed)
-    webkit_context_menu_remove(menu, entry);
-  return FALSE;  // show what is left
-}
-
 }  // namespace
 
 void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir) {
   g_autofree char* file = g_build_filename(data_dir, COOKIES_FILE, nullptr);
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-}
-
-void leave_out_download_menu_items(WebKitWebView* view) {
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
 bool inspector_switch_on() {

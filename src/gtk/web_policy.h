@@ -2,17 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
-// What the window's web engine keeps and what it refuses, beyond the navigation policy: cookies kept on disk,
-// the context menu without its download items, and the support switch that turns the web inspector on.
+// What the window's web engine keeps and what it refuses, beyond the navigation policy: cookies kept on disk and
+// the support switch that turns the web inspector on.
 namespace orvanto::gtk {
 
 // Keeps cookies in an SQLite file in `data_dir`, beside the other website data, so that persistent cookies
 // (from script or from a response header) survive a restart; session cookies still end with the program.
 void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir);
-
-// Leaves the items that would start a download ("Download Linked File", "Save Image As" and their kin) out of
-// the view's context menu.
-void leave_out_download_menu_items(WebKitWebView* view);
 
 // Whether the support switch ORVANTO_STUDIO_INSPECTOR=1 is set in the environment.
 bool inspector_switch_on();

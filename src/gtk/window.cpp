@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "gtk/app.h"
 #include "gtk/bridge.h"
+#include "gtk/context_menu.h"
 #include "gtk/downloads.h"
 #include "gtk/find_bar.h"
 #include "gtk/first_look.h"
@@ -133,6 +134,7 @@ struct ShellWindow::Parts {
   std::unique_ptr<WindowMemory> memory;
   std::unique_ptr<WindowDownloads> downloads;
   std::unique_ptr<PageKeys> page_keys;
+  std::unique_ptr<ContextMenu> context_menu;
   std::unique_ptr<FindBar> find_bar;  // from the first time that the user looks for something
 };
 
@@ -174,7 +176,8 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
         });
       });
   check_spelling_after_first_load(view);
-  leave_out_download_menu_items(view);
+  parts.context_menu =
+      std::make_unique<ContextMenu>(view, inspector ? shell::InspectorMenu::On : shell::InspectorMenu::Off);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);

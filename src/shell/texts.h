@@ -74,4 +74,27 @@ inline constexpr std::string_view FIND_NEXT = "Следующее совпаде
 inline constexpr std::string_view FIND_CLOSE = "Закрыть (Esc)";
 inline constexpr std::string_view LOG_FIND = "поиск на странице: ";
 
+// The page's context menu.
+inline constexpr std::string_view MENU_UNDO = "Отменить";
+inline constexpr std::string_view MENU_REDO = "Повторить";
+inline constexpr std::string_view MENU_CUT = "Вырезать";
+inline constexpr std::string_view MENU_COPY = "Копировать";
+inline constexpr std::string_view MENU_PASTE = "Вставить";
+inline constexpr std::string_view MENU_PASTE_AS_PLAIN_TEXT = "Вставить как простой текст";
+inline constexpr std::string_view MENU_DELETE = "Удалить";
+inline constexpr std::string_view MENU_SELECT_ALL = "Выделить всё";
+inline constexpr std::string_view MENU_INSERT_EMOJI = "Вставить эмодзи";
+inline constexpr std::string_view MENU_COPY_LINK = "Копировать адрес ссылки";
+inline constexpr std::string_view MENU_COPY_IMAGE = "Копировать изображение";
+inline constexpr std::string_view MENU_COPY_IMAGE_ADDRESS = "Копировать адрес изображения";
+inline constexpr std::string_view MENU_COPY_MEDIA_ADDRESS = "Копировать адрес медиафайла";
+inline constexpr std::string_view MENU_VIDEO_FULLSCREEN = "Во весь экран";
+inline constexpr std::string_view MENU_PLAY = "Воспроизвести";
+inline constexpr std::string_view MENU_PAUSE = "Пауза";
+inline constexpr std::string_view MENU_NO_GUESSES = "Нет вариантов";
+inline constexpr std::string_view MENU_IGNORE_SPELLING = "Пропустить слово";
+inline constexpr std::string_view MENU_LEARN_SPELLING = "Добавить в словарь";
+inline constexpr std::string_view MENU_IGNORE_GRAMMAR = "Пропустить";
+inline constexpr std::string_view MENU_INSPECT = "Исследовать элемент";
+
 }  // namespace orvanto::shell::texts

@@ -2,6 +2,7 @@
 and in a Russian keyboard group, the find bar, and none of them when the page has taken the key itself."""
 
 import re
+import time
 import unittest
 
 from harness import html, wait_until, x11_only
@@ -77,6 +78,22 @@ class UndoRedo(WindowSessionTestCase):
         self.press(window, "ctrl+Cyrillic_ya", "ctrl+Cyrillic_en")  # Ctrl+Н is Ctrl+Y
         self.assertTrue(self.wait_count("historyRedo", 4), self.studio.reports)
         self.assertEqual(self.last_value(), ("задача", "historyRedo"))
+
+    def test_the_context_menu_of_a_field_undoes_and_redoes(self):
+        self.studio.page("/my-studio/", fields_page("field"))
+        self.launch()
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+        self.press(window)
+        self.display.run("xdotool", "type", "--delay", "30", "brief")
+        self.assertTrue(self.wait_value("brief", "insertText"), self.studio.reports)
+        # The field's menu starts with Отменить and Повторить (no misspelt word here to suggest for).
+        for keys, value, kind in ((("Down", "Return"), "", "historyUndo"),
+                                  (("Down", "Down", "Return"), "brief", "historyRedo")):
+            self.display.run("xdotool", "mousemove", "--window", window, "30", "20", "click", "3")
+            time.sleep(0.5)  # the menu takes a moment to appear
+            self.display.run("xdotool", "key", *keys)
+            self.assertTrue(self.wait_value(value, kind), (keys, self.studio.reports))
 
     def test_a_page_that_takes_ctrl_z_keeps_it(self):
         self.studio.page("/my-studio/", fields_page("own"))
