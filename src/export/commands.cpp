@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "export/args.h"
 #include "export/destination.h"
 #include "export/files.h"
@@ -88,12 +89,11 @@ platform::CommandTable export_commands(Exports& exports) {
 
 platform::PageEndedHook exports_page_ended_hook(Exports& exports) {
   return [&exports](std::uint64_t page) {
-    try {
+    // Called from a GLib signal handler: no exception crosses it. When one is thrown the exports stay pending.
+    no_throw([&] {
       auto cancelled = cancel_exports_of_page(exports, page);
       if (!cancelled) log_line(std::string(texts::LOG_CANCEL_FAILED) + cancelled.error());
-    } catch (...) {
-      // Called from a GLib signal handler: no exception crosses it. The exports stay pending.
-    }
+    });
   };
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "gtk/downloads.h"
 #include "gtk/local_scheme.h"
 #include "gtk/notifications.h"
@@ -88,8 +89,7 @@ Result<std::filesystem::path> ShellApp::desktop_dir() const {
 Status ShellApp::open_external(platform::ExternalTarget kind, std::string_view target, platform::Gesture gesture) {
   auto verdict = m_opening_limit.admit(target, gesture, shell::OpeningLimit::Clock::now());
   if (verdict != shell::OpeningLimit::Verdict::Open) {
-    std::string reason =
-        verdict == shell::OpeningLimit::Verdict::Repeated ? "opened a moment ago" : "too many openings in a short time";
+    std::string reason(shell::refusal_reason(verdict));
     // The page may have asked for it without the user; the log tells why nothing opened, unless it keeps asking.
     auto line = m_log_limit.admit("not opening", "not opening " + logged_address(target) + ": " + reason,
                                   LogLimit::Clock::now());
@@ -105,11 +105,7 @@ void post_to_main_thread(std::function<void()> task) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer p) -> gboolean {
-        try {
-          (*static_cast<std::function<void()>*>(p))();
-        } catch (...) {
-          // Posted tasks report nothing; no exception crosses a GLib frame.
-        }
+        no_throw(*static_cast<std::function<void()>*>(p));  // posted tasks report nothing
         return G_SOURCE_REMOVE;
       },
       closure, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "os/download_file.h"
 #include "os/system.h"
 #include "shell/download_name.h"
@@ -20,20 +21,6 @@ std::string request_uri(WebKitDownload* download) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   return uri != nullptr ? uri : "";
-}
-
-std::string_view refusal_reason(shell::DownloadVerdict verdict) {
-  switch (verdict) {
-    case shell::DownloadVerdict::Foreign:
-      return "not the studio page's";
-    case shell::DownloadVerdict::Repeated:
-      return "the same download a moment ago";
-    case shell::DownloadVerdict::TooMany:
-      return "too many downloads in a short time";
-    case shell::DownloadVerdict::Save:
-      break;
-  }
-  return "";
 }
 
 // A page can start downloads without end: the lines about them are cut and limited.
@@ -81,7 +68,7 @@ void WindowDownloads::started(WebKitDownload* download) {
   const char* page = webkit_web_view_get_uri(m_view.get());
   auto verdict = m_gate.admit(page != nullptr ? page : "", request_uri(download), shell::DownloadGate::Clock::now());
   if (verdict != shell::DownloadVerdict::Save) {
-    refuse(download, refusal_reason(verdict), m_log_limit);
+    refuse(download, shell::refusal_reason(verdict), m_log_limit);
     return;
   }
   m_pending.emplace(
@@ -101,7 +88,7 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
     return TRUE;
   }
   Pending& state = it->second;
-  try {
+  const bool decided = no_throw(false, [&] {
     state.name = shell::sanitize_download_name(suggested != nullptr ? suggested : "");
     auto folder = os::downloads_directory();
     auto staging = folder.has_value() ? os::create_download_staging(*folder)
@@ -109,7 +96,7 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
     if (!staging.has_value()) {
       state.failure = staging.error();
       webkit_download_cancel(download);  // "failed" follows, and reports it
-      return TRUE;
+      return true;
     }
     state.folder = *folder;
     state.staging = staging->folder;
@@ -119,12 +106,14 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
     if (uri == nullptr) {
       state.failure = "no file address for " + file;
       webkit_download_cancel(download);
-      return TRUE;
+      return true;
     }
     webkit_download_set_destination(download, uri);
     downloads->show_running(download, state.name);
-  } catch (...) {
-    // No exception crosses a GLib frame; the download is dropped, and its staging folder with it.
+    return true;
+  });
+  if (!decided) {
+    // The download is dropped, and its staging folder with it.
     state.failure = "internal error";
     webkit_download_cancel(download);
   }
@@ -149,11 +138,7 @@ void WindowDownloads::on_received_data(WebKitDownload* download, guint64, gpoint
   auto* downloads = static_cast<WindowDownloads*>(self);
   if (download != downloads->m_running || downloads->m_progress_source != 0) return;
   if (downloads->m_pace.admit(shell::ProgressPace::Clock::now())) {
-    try {
-      downloads->show_progress();
-    } catch (...) {
-      // No exception crosses a GLib frame; the bar shows the next piece.
-    }
+    no_throw([&] { downloads->show_progress(); });  // when it throws, the bar shows the next piece
     return;
   }
   downloads->m_progress_source = g_timeout_add(
@@ -162,11 +147,7 @@ void WindowDownloads::on_received_data(WebKitDownload* download, guint64, gpoint
         auto* later = static_cast<WindowDownloads*>(data);
         later->m_progress_source = 0;
         later->m_pace.admit(shell::ProgressPace::Clock::now());
-        try {
-          later->show_progress();
-        } catch (...) {
-          // No exception crosses a GLib frame.
-        }
+        no_throw([&] { later->show_progress(); });
         return G_SOURCE_REMOVE;
       },
       downloads);
@@ -180,7 +161,7 @@ void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
   downloads->forget(download);
   const bool on_bar = downloads->m_running == download;
   if (on_bar) downloads->stop_progress();
-  try {
+  no_throw([&] {
     if (state.cancelled && state.failure.empty()) {
       if (!state.staging.empty()) os::discard_download_staging(state.staging);
       log_line("download cancelled: " + state.name);
@@ -204,9 +185,7 @@ void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
                                              LogLimit::Clock::now());
     if (line) log_line(*line);
     downloads->show_failure(state.name, state.failure);
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  });
 }
 
 void WindowDownloads::forget(WebKitDownload* download) {
@@ -291,15 +270,12 @@ void route_downloads(WebKitWebContext* context, std::function<WindowDownloads*(W
   g_signal_connect_data(
       context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
         auto* route = static_cast<Route*>(data);
-        try {
-          if (WindowDownloads* downloads = route->find(webkit_download_get_web_view(download))) {
-            downloads->started(download);
-            return;
-          }
-        } catch (...) {
-          // No exception crosses a GLib frame; the download is refused below.
-        }
-        refuse(download, "of no window", route->log_limit);
+        const bool taken = no_throw(false, [&] {
+          WindowDownloads* downloads = route->find(webkit_download_get_web_view(download));
+          if (downloads != nullptr) downloads->started(download);
+          return downloads != nullptr;
+        });
+        if (!taken) refuse(download, "of no window", route->log_limit);
       }),
       new Route{.find = std::move(find), .log_limit = {}},
       [](gpointer data, GClosure*) { delete static_cast<Route*>(data); }, GConnectFlags{});

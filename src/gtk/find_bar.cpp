@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "gtk/page_keys.h"
 #include "shell/texts.h"
 
@@ -124,7 +125,8 @@ void FindBar::on_search_changed(GtkSearchEntry* entry, gpointer data) {
 
 gboolean FindBar::on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
-  try {
+  // When something throws, the key is used up.
+  return no_throw(TRUE, [&]() -> gboolean {
     const auto action = shell::page_key_action(unwrap_key(*event), shell::KeyTarget::FindEntry);
     switch (action) {
       case shell::PageKeyAction::Unbound:
@@ -147,10 +149,8 @@ gboolean FindBar::on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer da
         self->m_handler(action);
         break;
     }
-  } catch (...) {
-    // No exception crosses a GLib frame; the key is used up.
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 void FindBar::on_found_text(WebKitFindController*, guint count, gpointer data) {

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "base/no_throw.h"
+
 namespace orvanto::gtk {
 
 namespace {
@@ -41,12 +43,8 @@ struct KeyClosure {
 
 gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
   auto* closure = static_cast<KeyClosure*>(data);
-  try {
-    (*closure->handler)(closure->action);
-  } catch (...) {
-    // No exception crosses a GLib frame; the key press is used up either way.
-  }
-  return TRUE;
+  no_throw([&] { (*closure->handler)(closure->action); });
+  return TRUE;  // the key press is used up either way
 }
 
 void bind_key(GtkAccelGroup* group, const KeyBinding& binding,

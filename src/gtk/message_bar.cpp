@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/no_throw.h"
+
 namespace orvanto::gtk {
 
 MessageArea::MessageArea(GtkWidget* view)
@@ -79,11 +81,7 @@ void MessageBar::hide() {
 
 void MessageBar::on_response(GtkInfoBar*, int response, gpointer self) {
   auto* bar = static_cast<MessageBar*>(self);
-  try {
-    bar->m_on_response(response == GTK_RESPONSE_ACCEPT ? BarResponse::Button : BarResponse::Closed);
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  no_throw([&] { bar->m_on_response(response == GTK_RESPONSE_ACCEPT ? BarResponse::Button : BarResponse::Closed); });
 }
 
 }  // namespace orvanto::gtk

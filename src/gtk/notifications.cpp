@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "shell/permissions.h"
 #include "shell/texts.h"
 
@@ -65,12 +66,12 @@ DesktopNotifications::~DesktopNotifications() {
 gboolean DesktopNotifications::on_show_notification(WebKitWebView* view, WebKitNotification* notification,
                                                     gpointer data) {
   auto* self = static_cast<DesktopNotifications*>(data);
-  try {
+  no_throw([&] {
     // Only the studio origin holds the grant; anything else that got this far is dropped.
     const char* uri = webkit_web_view_get_uri(view);
     if (shell::decide_permission(shell::PermissionKind::Notifications, uri != nullptr ? uri : "", self->m_studio_url) !=
         shell::PermissionAnswer::Grant) {
-      return TRUE;
+      return;
     }
     g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), self);
     self->m_notifications[webkit_notification_get_id(notification)] = hold(notification);
@@ -80,9 +81,7 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view, WebKitN
     } else {
       self->send(notification);
     }
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  });
   return TRUE;  // shown here, not by the engine
 }
 
@@ -199,7 +198,7 @@ void DesktopNotifications::on_service_signal(GDBusConnection*, const char*, cons
                                              const char* signal, GVariant* parameters, gpointer data) {
   auto* self = static_cast<DesktopNotifications*>(data);
   std::string_view name = signal;
-  try {
+  no_throw([&] {
     if (name == "ActivationToken" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       guint32 id = 0;
       const char* token = nullptr;
@@ -227,9 +226,7 @@ void DesktopNotifications::on_service_signal(GDBusConnection*, const char*, cons
       self->forget(*page_id);
       webkit_notification_close(notification.get());  // the page's "close" event
     }
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  });
 }
 
 }  // namespace orvanto::gtk

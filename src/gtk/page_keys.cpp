@@ -1,5 +1,7 @@
 #include "gtk/page_keys.h"
 
+#include "base/no_throw.h"
+
 namespace orvanto::gtk {
 
 namespace {
@@ -64,14 +66,12 @@ PageKeys::~PageKeys() {
 
 gboolean PageKeys::on_key_press_event(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<PageKeys*>(data);
-  try {
+  return no_throw(FALSE, [&]() -> gboolean {
     const auto action = shell::page_key_action(unwrap_key(*event), shell::KeyTarget::Page);
     if (action == shell::PageKeyAction::Unbound) return FALSE;
     self->m_handler(action);
     return TRUE;
-  } catch (...) {
-    return FALSE;  // no exception crosses a GLib frame
-  }
+  });
 }
 
 }  // namespace orvanto::gtk

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/no_throw.h"
 #include "shell/permissions.h"
 
 namespace orvanto::gtk {
@@ -62,15 +63,11 @@ void PermissionGate::on_frame_pressed(WebKitUserContentManager*, WebKitJavascrip
 
 gboolean PermissionGate::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<PermissionGate*>(data);
-  PermissionAnswer answer = PermissionAnswer::Deny;
-  try {
+  const PermissionAnswer answer = no_throw(PermissionAnswer::Deny, [&] {
     const char* uri = webkit_web_view_get_uri(view);
-    std::string asking =
-        self->m_pressed_origin.empty() ? std::string(uri != nullptr ? uri : "") : self->m_pressed_origin;
-    answer = shell::decide_permission(kind_of(request), asking, self->m_studio_url);
-  } catch (...) {
-    answer = PermissionAnswer::Deny;  // no exception crosses a GLib frame
-  }
+    return shell::decide_permission(
+        kind_of(request), shell::asking_page(self->m_pressed_origin, uri != nullptr ? uri : ""), self->m_studio_url);
+  });
   if (answer == PermissionAnswer::Grant) {
     webkit_permission_request_allow(request);
   } else {

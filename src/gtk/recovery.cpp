@@ -9,6 +9,7 @@
 
 #include "base/json_text.h"
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "orvanto/config.h"
 #include "shell/local_pages.h"
 #include "shell/texts.h"
@@ -23,36 +24,24 @@ std::uint64_t next_page() {
   return ++last;
 }
 
-// The engine's error in the decisions' words. Loads that ended because something decided so (a new load
-// replaced them, the navigation policy refused them, the response became a refused download) are interrupted.
-shell::FailureKind failure_kind(const GError* error) {
-  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
-      error->domain == WEBKIT_DOWNLOAD_ERROR)
-    return shell::FailureKind::Interrupted;
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-    return shell::FailureKind::Interrupted;
-  if (error->domain == G_RESOLVER_ERROR) return shell::FailureKind::HostNotFound;
-  if (error->domain == G_TLS_ERROR) return shell::FailureKind::ConnectionLost;  // the handshake broke off
-  if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_TRANSPORT)
-    return shell::FailureKind::ConnectionLost;
-  if (error->domain != G_IO_ERROR) return shell::FailureKind::Other;
-  switch (error->code) {
-    case G_IO_ERROR_CONNECTION_REFUSED:
-      return shell::FailureKind::Refused;
-    case G_IO_ERROR_NETWORK_UNREACHABLE:
-    case G_IO_ERROR_HOST_UNREACHABLE:
-      return shell::FailureKind::Offline;
-    case G_IO_ERROR_HOST_NOT_FOUND:
-      return shell::FailureKind::HostNotFound;
-    case G_IO_ERROR_TIMED_OUT:
-      return shell::FailureKind::TimedOut;
-    case G_IO_ERROR_CONNECTION_CLOSED:
-    case G_IO_ERROR_NOT_CONNECTED:
-      return shell::FailureKind::ConnectionLost;
-    default:
-      return shell::FailureKind::Other;
-  }
+static_assert(shell::NETWORK_ERROR_TRANSPORT == WEBKIT_NETWORK_ERROR_TRANSPORT);
+static_assert(shell::NETWORK_ERROR_CANCELLED == WEBKIT_NETWORK_ERROR_CANCELLED);
+
+// The engine's error as a plain domain and code, for the decisions.
+shell::LoadError unwrap(const GError* error) {
+  using shell::ErrorDomain;
+  const std::pair<GQuark, ErrorDomain> domains[] = {
+      {WEBKIT_POLICY_ERROR, ErrorDomain::Policy},
+      {WEBKIT_PLUGIN_ERROR, ErrorDomain::Plugin},
+      {WEBKIT_DOWNLOAD_ERROR, ErrorDomain::Download},
+      {WEBKIT_NETWORK_ERROR, ErrorDomain::Network},
+      {G_IO_ERROR, ErrorDomain::Io},
+      {G_RESOLVER_ERROR, ErrorDomain::Resolver},
+      {G_TLS_ERROR, ErrorDomain::Tls},
+  };
+  for (const auto& [quark, domain] : domains)
+    if (error->domain == quark) return {.domain = domain, .code = error->code};
+  return {.domain = ErrorDomain::Other, .code = error->code};
 }
 
 std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
@@ -119,7 +108,7 @@ void PageKeeper::load_changed(WebKitLoadEvent event) {
 
 bool PageKeeper::load_failed(const char* uri, const GError* error) {
   if (error == nullptr) return false;
-  return handle(shell::recovery_event::Failed{.kind = failure_kind(error),
+  return handle(shell::recovery_event::Failed{.kind = shell::failure_kind(unwrap(error)),
                                               .detail = error->message != nullptr ? error->message : "",
                                               .address = uri != nullptr ? uri : "",
                                               .at = shell::Clock::now()});
@@ -141,13 +130,7 @@ void PageKeeper::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminati
   auto* keeper = static_cast<PageKeeper*>(self);
   // Whatever ended it, the page that comes back runs in a new process and knows nothing of the old one's work.
   const std::uint64_t ended = std::exchange(keeper->m_page, next_page());
-  if (keeper->m_on_page_ended) {
-    try {
-      keeper->m_on_page_ended(ended);
-    } catch (...) {
-      // No exception crosses a GLib frame.
-    }
-  }
+  if (keeper->m_on_page_ended) no_throw([&] { keeper->m_on_page_ended(ended); });
   keeper->handle(shell::recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
                                                     .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
                                                     .at = shell::Clock::now()});
@@ -179,17 +162,15 @@ gboolean PageKeeper::on_load_timer(gpointer self) {
 }
 
 bool PageKeeper::handle(const shell::RecoveryEvent& event) {
-  try {
+  // When something throws, a failed load shows the engine's error text.
+  return no_throw(false, [&] {
     bool handled = true;
     for (const auto& effect : m_recovery.handle(event)) {
       if (effect.kind == shell::RecoveryEffect::Kind::LeaveToEngine) handled = false;
       apply(effect);
     }
     return handled;
-  } catch (...) {
-    // No exception crosses a GLib frame; a failed load then shows the engine's error text.
-    return false;
-  }
+  });
 }
 
 void PageKeeper::apply(const shell::RecoveryEffect& effect) {

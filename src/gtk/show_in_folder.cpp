@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 
 namespace orvanto::gtk {
 
@@ -31,11 +32,9 @@ struct ShowCall {
 void fall_back(std::unique_ptr<ShowCall> call, const GError* error) {
   log_line(std::string("the file manager could not show the file, opening its folder: ") +
            (error != nullptr ? error->message : "unknown error"));
-  try {
+  no_throw([&] {
     if (call->fallback) call->fallback();
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  });
 }
 
 void on_shown(GObject* source, GAsyncResult* result, gpointer data) {

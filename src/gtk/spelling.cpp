@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/no_throw.h"
 #include "shell/spelling.h"
 
 namespace orvanto::gtk {
@@ -37,13 +38,12 @@ Names installed_dictionaries() {
 
 // On the worker thread: the task data is the locale names, read on the main thread; the result the languages.
 void choose_languages(GTask* task, gpointer, gpointer data, GCancellable*) {
-  try {
+  // When something throws, the worker answers no languages and nothing is checked.
+  Names* languages = no_throw(static_cast<Names*>(nullptr), [&] {
     const auto* locale_names = static_cast<const Names*>(data);
-    auto* languages = new Names(shell::spelling_languages(*locale_names, installed_dictionaries()));
-    g_task_return_pointer(task, languages, [](gpointer p) { delete static_cast<Names*>(p); });
-  } catch (...) {
-    g_task_return_pointer(task, nullptr, nullptr);  // no exception leaves the worker: nothing is checked
-  }
+    return new Names(shell::spelling_languages(*locale_names, installed_dictionaries()));
+  });
+  g_task_return_pointer(task, languages, [](gpointer p) { delete static_cast<Names*>(p); });
 }
 
 void on_languages_chosen(GObject* source, GAsyncResult* result, gpointer) {

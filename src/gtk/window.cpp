@@ -10,7 +10,6 @@
 #undef Status
 #endif
 
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +18,7 @@
 #include <string_view>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "gtk/app.h"
 #include "gtk/bridge.h"
 #include "gtk/context_menu.h"
@@ -38,6 +38,7 @@
 #include "gtk/window_fit.h"
 #include "gtk/window_memory.h"
 #include "orvanto/config.h"
+#include "os/startup_id.h"
 #include "shell/bridge.h"
 #include "shell/bridge_wire.h"
 
@@ -85,17 +86,6 @@ guint32 user_time(GtkWindow* window) {
   return GDK_CURRENT_TIME;
 }
 
-// The time stamp of an X11 startup notification id: the digits after its last "_TIME", or none.
-std::optional<guint32> startup_id_time(std::string_view id) {
-  std::size_t at = id.rfind("_TIME");
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view digits = id.substr(at + 5);
-  guint32 time = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), time);
-  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
-  return time;
-}
-
 // Brings the window to the front and focuses it. With the token of the launch that asked for it, the display
 // server grants that even though the request came from no input event of ours: Wayland's activation protocol
 // takes the token, an X11 window manager the launch's time stamp. The launcher's startup notification ends.
@@ -115,7 +105,7 @@ void present_with_token(GtkWindow* window, const std::string& token) {
     gdk_x11_display_set_startup_notification_id(display, token.c_str());
     // Sets the window's user time from the id and sends the launcher's "remove" message.
     gtk_window_set_startup_id(window, token.c_str());
-    gtk_window_present_with_time(window, startup_id_time(token).value_or(user_time(window)));
+    gtk_window_present_with_time(window, os::startup_id_time(token).value_or(user_time(window)));
     return;
   }
 #endif
@@ -271,18 +261,18 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   std::string_view url = uri != nullptr ? uri : "";
   const platform::Gesture gesture =
       webkit_navigation_action_is_user_gesture(action) ? platform::Gesture::User : platform::Gesture::Script;
-  try {
+  const bool use = no_throw(false, [&] {
     self->downloads().navigation_requested(url, gesture);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       if (self->m_builder.on_new_window) self->m_builder.on_new_window(url, gesture);
-      webkit_policy_decision_ignore(decision);
-    } else if (!self->m_builder.on_navigation || self->m_builder.on_navigation(url, gesture)) {
-      webkit_policy_decision_use(decision);
-    } else {
-      webkit_policy_decision_ignore(decision);
+      return false;
     }
-  } catch (...) {
-    webkit_policy_decision_ignore(decision);  // no exception crosses a GLib frame
+    return !self->m_builder.on_navigation || self->m_builder.on_navigation(url, gesture);
+  });
+  if (use) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
   }
   return TRUE;
 }
@@ -294,11 +284,9 @@ GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const platform::Gesture gesture =
       webkit_navigation_action_is_user_gesture(action) ? platform::Gesture::User : platform::Gesture::Script;
-  try {
+  no_throw([&] {
     if (self->m_builder.on_new_window) self->m_builder.on_new_window(uri != nullptr ? uri : "", gesture);
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  });
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "gtk/window_memory.h"
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "gtk/window_fit.h"
 #include "os/user_folders.h"
 
@@ -127,14 +128,13 @@ void WindowMemory::flush() {
   // Written, synced and renamed on the writer's thread: the sync can take long under another program's heavy
   // writing, and the window would stand still meanwhile.
   m_writer.submit([file = m_file, state = m_state, reported = m_reported_failure] {
-    try {
+    // Nothing throws out of the writer's thread; the state is written again after the next change.
+    no_throw([&] {
       auto written = shell::write_window_state(file, state);
       // Once per run: a read-only state folder stays so.
       if (!written.has_value() && !reported->exchange(true))
         log_line("cannot save the window state in " + file.string() + ": " + written.error());
-    } catch (...) {
-      // Nothing throws out of the writer's thread; the state is written again after the next change.
-    }
+    });
   });
 }
 

@@ -54,4 +54,18 @@ DownloadVerdict DownloadGate::admit(std::string_view page_url, std::string_view 
   return DownloadVerdict::TooMany;
 }
 
+std::string_view refusal_reason(DownloadVerdict verdict) {
+  switch (verdict) {
+    case DownloadVerdict::Foreign:
+      return "not the studio page's";
+    case DownloadVerdict::Repeated:
+      return "the same download a moment ago";
+    case DownloadVerdict::TooMany:
+      return "too many downloads in a short time";
+    case DownloadVerdict::Save:
+      break;
+  }
+  return "";
+}
+
 }  // namespace orvanto::shell

@@ -58,4 +58,7 @@ class DownloadGate {
   shell::OpeningLimit m_limit;
 };
 
+// Why a download was cancelled, for standard error; empty for Save.
+std::string_view refusal_reason(DownloadVerdict verdict);
+
 }  // namespace orvanto::shell

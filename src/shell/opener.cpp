@@ -35,4 +35,16 @@ OpeningLimit::Verdict OpeningLimit::admit(std::string_view target, platform::Ges
   return Verdict::Open;
 }
 
+std::string_view refusal_reason(OpeningLimit::Verdict verdict) {
+  switch (verdict) {
+    case OpeningLimit::Verdict::Repeated:
+      return "opened a moment ago";
+    case OpeningLimit::Verdict::TooMany:
+      return "too many openings in a short time";
+    case OpeningLimit::Verdict::Open:
+      break;
+  }
+  return "";
+}
+
 }  // namespace orvanto::shell

@@ -43,4 +43,7 @@ class OpeningLimit {
   std::deque<Opening> m_recent;
 };
 
+// Why an opening was refused, for standard error and the caller; empty for Open.
+std::string_view refusal_reason(OpeningLimit::Verdict verdict);
+
 }  // namespace orvanto::shell

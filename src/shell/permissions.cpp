@@ -13,6 +13,10 @@ bool is_studio_origin(std::string_view page_url, std::string_view studio_url) {
   return page->scheme == studio->scheme && page->host == studio->host && page->port == studio->port;
 }
 
+std::string_view asking_page(std::string_view pressed_origin, std::string_view view_url) {
+  return pressed_origin.empty() ? view_url : pressed_origin;
+}
+
 PermissionAnswer decide_permission(PermissionKind kind, std::string_view page_url, std::string_view studio_url) {
   switch (kind) {
     case PermissionKind::PointerLock:

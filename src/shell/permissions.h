@@ -21,6 +21,10 @@ enum class PermissionAnswer { Grant, Deny };
 // or left away alike). A text that is no absolute URL has no origin and never matches.
 bool is_studio_origin(std::string_view page_url, std::string_view studio_url);
 
+// The page that asks for a permission: the origin of the frame that the user last pressed a key or button in
+// (the page script reports it), or the address of the view's page while none was pressed.
+std::string_view asking_page(std::string_view pressed_origin, std::string_view view_url);
+
 // Answers a request of kind `kind` from the page at `page_url`, where the studio page's address is `studio_url`.
 PermissionAnswer decide_permission(PermissionKind kind, std::string_view page_url, std::string_view studio_url);
 

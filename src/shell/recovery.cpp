@@ -52,6 +52,45 @@ constexpr CertificateProblem CERTIFICATE_PROBLEMS[] = {
 
 }  // namespace
 
+FailureKind failure_kind(LoadError error) {
+  switch (error.domain) {
+    case ErrorDomain::Policy:
+    case ErrorDomain::Plugin:
+    case ErrorDomain::Download:
+      return FailureKind::Interrupted;
+    case ErrorDomain::Resolver:
+      return FailureKind::HostNotFound;
+    case ErrorDomain::Tls:
+      return FailureKind::ConnectionLost;  // the handshake broke off
+    case ErrorDomain::Network:
+      if (error.code == NETWORK_ERROR_CANCELLED) return FailureKind::Interrupted;
+      if (error.code == NETWORK_ERROR_TRANSPORT) return FailureKind::ConnectionLost;
+      return FailureKind::Other;
+    case ErrorDomain::Io:
+      break;
+    case ErrorDomain::Other:
+      return FailureKind::Other;
+  }
+  switch (error.code) {
+    case G_IO_ERROR_CANCELLED:
+      return FailureKind::Interrupted;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+      return FailureKind::Refused;
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+      return FailureKind::Offline;
+    case G_IO_ERROR_HOST_NOT_FOUND:
+      return FailureKind::HostNotFound;
+    case G_IO_ERROR_TIMED_OUT:
+      return FailureKind::TimedOut;
+    case G_IO_ERROR_CONNECTION_CLOSED:
+    case G_IO_ERROR_NOT_CONNECTED:
+      return FailureKind::ConnectionLost;
+    default:
+      return FailureKind::Other;
+  }
+}
+
 std::chrono::milliseconds RetrySchedule::next() {
   auto delay = m_next;
   m_next = std::min(m_next * 2, LONGEST);

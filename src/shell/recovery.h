@@ -33,6 +33,22 @@ enum class FailureKind {
   Interrupted,
 };
 
+// A load error as the engine reports it, unwrapped: whose error domain it is, and its code there (GIO's error
+// codes for Io, the engine's network error codes for Network).
+enum class ErrorDomain { Policy, Plugin, Download, Network, Io, Resolver, Tls, Other };
+struct LoadError {
+  ErrorDomain domain;
+  int code;
+};
+
+// The engine's network error codes that failure_kind reads; the GTK code checks them against the engine's.
+inline constexpr int NETWORK_ERROR_TRANSPORT = 300;
+inline constexpr int NETWORK_ERROR_CANCELLED = 302;
+
+// Which failure a load error is. Loads that ended because something decided so (a new load replaced them, the
+// navigation policy refused them, the response became a refused download) are interrupted.
+FailureKind failure_kind(LoadError error);
+
 // The delays between automatic tries: 2 s, doubling, at most 30 s; back to the start after a success.
 class RetrySchedule {
  public:

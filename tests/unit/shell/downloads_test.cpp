@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanto::shell {
@@ -77,6 +78,24 @@ TEST(DownloadGate, AClickIsGoodForAWhileOnly) {
   for (int i = 0; i < 5; ++i)
     gate.admit(PAGE, "https://studio.orvanto.app/t/" + std::to_string(i), now + DownloadGate::GESTURE_WINDOW);
   EXPECT_EQ(gate.admit(PAGE, clicked + "2", now + DownloadGate::GESTURE_WINDOW), DownloadVerdict::TooMany);
+}
+
+// The log says why nothing was saved or opened; each refusal in its own words, and nothing for what goes ahead.
+TEST(RefusalReason, EveryRefusalSaysWhyInItsOwnWords) {
+  const std::vector<std::string_view> downloads = {refusal_reason(DownloadVerdict::Foreign),
+                                                   refusal_reason(DownloadVerdict::Repeated),
+                                                   refusal_reason(DownloadVerdict::TooMany)};
+  const std::vector<std::string_view> openings = {refusal_reason(OpeningLimit::Verdict::Repeated),
+                                                  refusal_reason(OpeningLimit::Verdict::TooMany)};
+  for (const auto& reasons : {downloads, openings}) {
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+      EXPECT_FALSE(reasons[i].empty()) << i;
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_NE(reasons[i], reasons[j]);
+    }
+  }
+  EXPECT_EQ(refusal_reason(DownloadVerdict::Save), "");
+  EXPECT_EQ(refusal_reason(OpeningLimit::Verdict::Open), "");
 }
 
 }  // namespace

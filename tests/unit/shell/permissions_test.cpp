@@ -71,5 +71,26 @@ TEST(DecidePermission, GrantsTheStudioItsThreeKindsAndNothingElse) {
   }
 }
 
+TEST(AskingPage, TheFrameLastPressedAsksElseTheViewsPage) {
+  struct Case {
+    std::string_view pressed;
+    std::string_view view;
+    std::string_view asking;
+  };
+  constexpr Case cases[] = {
+      // A press in a frame of another origin makes that frame the asker, though the view shows the studio.
+      {.pressed = "https://evil.example", .view = STUDIO, .asking = "https://evil.example"},
+      {.pressed = "https://studio.orvanto.app",
+       .view = "https://evil.example/",
+       .asking = "https://studio.orvanto.app"},
+      {.pressed = "", .view = STUDIO, .asking = STUDIO},  // no press yet: the view's page
+      {.pressed = "", .view = "", .asking = ""},          // nothing loaded, nothing pressed: no origin, refused
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pressed " << c.pressed << ", view " << c.view);
+    EXPECT_EQ(asking_page(c.pressed, c.view), c.asking);
+  }
+}
+
 }  // namespace
 }  // namespace orvanto::shell

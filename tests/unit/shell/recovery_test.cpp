@@ -46,6 +46,42 @@ const CrashCase CRASH_CASES[] = {
     {.deaths = {0s, 1s, 2s, 3s, 4s, 5s}, .loops = {false, false, true, false, false, true}},
 };
 
+TEST(FailureKind, SortsTheEnginesErrorsIntoFailures) {
+  using enum ErrorDomain;
+  struct Case {
+    LoadError error;
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      // Ended on purpose: no failure to reach the studio, so no failure screen and no retry.
+      {.error = {.domain = Policy, .code = 102}, .kind = FailureKind::Interrupted},
+      {.error = {.domain = Plugin, .code = 0}, .kind = FailureKind::Interrupted},
+      {.error = {.domain = Download, .code = 400}, .kind = FailureKind::Interrupted},
+      {.error = {.domain = Network, .code = NETWORK_ERROR_CANCELLED}, .kind = FailureKind::Interrupted},
+      {.error = {.domain = Io, .code = G_IO_ERROR_CANCELLED}, .kind = FailureKind::Interrupted},
+      // The ways of not reaching the studio, each with its own headline.
+      {.error = {.domain = Resolver, .code = 0}, .kind = FailureKind::HostNotFound},
+      {.error = {.domain = Io, .code = G_IO_ERROR_HOST_NOT_FOUND}, .kind = FailureKind::HostNotFound},
+      {.error = {.domain = Io, .code = G_IO_ERROR_CONNECTION_REFUSED}, .kind = FailureKind::Refused},
+      {.error = {.domain = Io, .code = G_IO_ERROR_NETWORK_UNREACHABLE}, .kind = FailureKind::Offline},
+      {.error = {.domain = Io, .code = G_IO_ERROR_HOST_UNREACHABLE}, .kind = FailureKind::Offline},
+      {.error = {.domain = Io, .code = G_IO_ERROR_TIMED_OUT}, .kind = FailureKind::TimedOut},
+      {.error = {.domain = Io, .code = G_IO_ERROR_CONNECTION_CLOSED}, .kind = FailureKind::ConnectionLost},
+      {.error = {.domain = Io, .code = G_IO_ERROR_NOT_CONNECTED}, .kind = FailureKind::ConnectionLost},
+      {.error = {.domain = Tls, .code = 0}, .kind = FailureKind::ConnectionLost},  // the handshake broke off
+      {.error = {.domain = Network, .code = NETWORK_ERROR_TRANSPORT}, .kind = FailureKind::ConnectionLost},
+      // Anything else is a failure without a reason of its own, never an interruption.
+      {.error = {.domain = Network, .code = 399}, .kind = FailureKind::Other},
+      {.error = {.domain = Io, .code = G_IO_ERROR_FAILED}, .kind = FailureKind::Other},
+      {.error = {.domain = Other, .code = G_IO_ERROR_CANCELLED}, .kind = FailureKind::Other},  // code of no domain
+      {.error = {.domain = Other, .code = NETWORK_ERROR_CANCELLED}, .kind = FailureKind::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "domain " << static_cast<int>(c.error.domain) << " code " << c.error.code);
+    EXPECT_EQ(failure_kind(c.error), c.kind);
+  }
+}
+
 TEST(CrashLoopGuard, ThreeDeathsWithinAMinuteAreALoop) {
   for (const auto& c : CRASH_CASES) {
     CrashLoopGuard guard;
