@@ -23,6 +23,7 @@
 #include "gtk/bridge.h"
 #include "gtk/context_menu.h"
 #include "gtk/downloads.h"
+#include "gtk/file_chooser.h"
 #include "gtk/find_bar.h"
 #include "gtk/first_look.h"
 #include "gtk/keys.h"
@@ -125,6 +126,7 @@ struct ShellWindow::Parts {
   std::unique_ptr<WindowDownloads> downloads;
   std::unique_ptr<PageKeys> page_keys;
   std::unique_ptr<ContextMenu> context_menu;
+  std::unique_ptr<FileChooser> file_chooser;
   std::unique_ptr<FindBar> find_bar;  // from the first time that the user looks for something
 };
 
@@ -182,6 +184,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
       std::make_unique<PageKeeper>(view, *parts.messages, studio_url, studio_load_bound(), m_builder.on_page_ended);
   gtk_container_add(GTK_CONTAINER(window), parts.messages->widget());
   parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
+  parts.file_chooser = std::make_unique<FileChooser>(view, window);
   install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
   parts.page_keys =
       std::make_unique<PageKeys>(GTK_WIDGET(view), [this](shell::PageKeyAction action) { on_page_key(action); });

@@ -74,6 +74,12 @@ inline constexpr std::string_view FIND_NEXT = "Следующее совпаде
 inline constexpr std::string_view FIND_CLOSE = "Закрыть (Esc)";
 inline constexpr std::string_view LOG_FIND = "поиск на странице: ";
 
+// The file chooser that a page's file field opens.
+inline constexpr std::string_view FILE_CHOOSER_FILE = "Выберите файл";
+inline constexpr std::string_view FILE_CHOOSER_FILES = "Выберите файлы";
+inline constexpr std::string_view FILE_CHOOSER_OPEN = "_Открыть";
+inline constexpr std::string_view FILE_CHOOSER_CANCEL = "_Отмена";
+
 // The page's context menu.
 inline constexpr std::string_view MENU_UNDO = "Отменить";
 inline constexpr std::string_view MENU_REDO = "Повторить";
