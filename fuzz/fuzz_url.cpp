@@ -149,8 +149,8 @@ std::string web_path(std::string_view raw) {
   return path.empty() ? "/" : path;
 }
 
-Cut cut_url(std::string_view raw) {
-  // Leading and trailing C0 controls and spaces go, and so do tabs and newlines anywhere.
+// Leading and trailing C0 controls and spaces go, and so do tabs and newlines anywhere.
+std::string strip_input(std::string_view raw) {
   while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= 0x20)
     raw.remove_prefix(1);
   while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x20)
@@ -159,7 +159,11 @@ Cut cut_url(std::string_view raw) {
   for (char c : raw) {
     if (c != '\t' && c != '\n' && c != '\r') text.push_back(c);
   }
+  return text;
+}
 
+Cut cut_url(std::string_view raw) {
+  const std::string text = strip_input(raw);
   Cut cut;
   if (text.empty() || !is_alpha(text[0])) return cut;
   size_t colon = 1;
@@ -244,7 +248,8 @@ void check_url(std::string_view url) {
   // Denied: a text without a scheme, and a scheme that the window can neither show in place nor hand on.
   bool shown_in_place =
       cut.scheme == shell::LOCAL_SCHEME || cut.scheme == "about" || cut.scheme == "data" || cut.scheme == "blob";
-  bool expect_deny = !has_scheme(url) || (!cut.web && !shown_in_place);
+  bool expect_deny =
+      url.find('\0') != std::string_view::npos || !has_scheme(strip_input(url)) || (!cut.web && !shown_in_place);
   if ((verdict == NavigationVerdict::Deny) != expect_deny) {
     property_failed(std::string(verdict == NavigationVerdict::Deny ? "denied" : "did not deny") + " " + printable(url));
   }

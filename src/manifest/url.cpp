@@ -56,21 +56,40 @@ using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 Result<GUriPtr> parse(std::string_view text, GUriFlags flags) {
   // A NUL inside the text would silently cut it short for GUri.
   if (text.find('\0') != std::string_view::npos) return fail("URL contains a NUL character");
-  std::string owned(text);
+  // GUri keeps tabs and line breaks as part of the address, where the engine drops them: in
+  // "/my-studio/x/.\r./.." GUri sees the segment ".\r." and climbs back to /my-studio/, the engine climbs above it.
+  std::string owned = url_input(text);
   g_autoptr(GError) error = nullptr;
   GUri* uri = g_uri_parse(owned.c_str(), flags, &error);
   if (uri == nullptr) return fail(std::string("invalid URL \"") + owned + "\": " + error->message);
   return GUriPtr(uri);
 }
 
+bool is_c0_or_space(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
 }  // namespace
+
+std::string url_input(std::string_view text) {
+  while (!text.empty() && is_c0_or_space(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && is_c0_or_space(text.back()))
+    text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  }
+  return out;
+}
 
 Result<UrlParts> split_url(std::string_view text) {
   GUriPtr uri = TRY(parse(text, PARSE_FLAGS));
   GUri* u = uri.get();
   UrlParts parts;
   parts.scheme = g_uri_get_scheme(u);  // GUri always gives the scheme in lower case
-  if ((default_port(parts.scheme) || parts.scheme == "file") && has_backslash_before_query(text)) {
+  if ((default_port(parts.scheme) || parts.scheme == "file") && has_backslash_before_query(url_input(text))) {
     return fail("URL has a backslash before its query");
   }
   parts.username = optional_text(g_uri_get_user(u));

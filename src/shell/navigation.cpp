@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "manifest/url.h"
 #include "orvanto/config.h"
 #include "shell/local_pages.h"
 
@@ -71,10 +72,13 @@ std::optional<std::string> web_host_of(std::string_view url) {
 }  // namespace
 
 NavigationVerdict decide_navigation(std::string_view url, std::string_view studio_host) {
-  auto scheme = scheme_of(url);
+  if (url.find('\0') != std::string_view::npos) return NavigationVerdict::Deny;
+  // The address as the engine reads it: a tab or line break inside the host is no part of it.
+  const std::string text = manifest::url_input(url);
+  auto scheme = scheme_of(text);
   if (!scheme) return NavigationVerdict::Deny;
   if (!is_web_scheme(*scheme)) return is_shown_in_place(*scheme) ? NavigationVerdict::Allow : NavigationVerdict::Deny;
-  auto host = web_host_of(url);
+  auto host = web_host_of(text);
   if (host && *host == studio_host) return NavigationVerdict::Allow;
   return NavigationVerdict::OpenInBrowser;
 }

@@ -28,6 +28,15 @@ const MatchCase STUDIO_CASES[] = {
     {.url = "https://studio.example/My-Studio/", .matches = false},              // the path is case-sensitive
     {.url = "https://studio.example/my-studio%2F", .matches = false},            // an escaped slash is no slash
     {.url = "https://studio.example/x/../my-studio/", .matches = true},          // dot segments are resolved
+    {.url = "https://studio.example/x/%2e%2E/my-studio/", .matches = true},      // escaped dots are dots
+    {.url = "https://studio.example/x/.%2E/my-studio/%2e", .matches = true},     // half escaped, and at the end
+    // Tabs and line breaks are no part of an address, and spaces and controls around it neither, as the engine
+    // reads it.
+    {.url = "https://studio.example/my-stu\tdio/", .matches = true},
+    {.url = " \x01https://studio.\nexample/my-studio/\r\n ", .matches = true},
+    {.url = "https://studio.example/my-studio/x/.\r./", .matches = true},  // "..": up from x/ to my-studio/
+    // Found by fuzzing: without the carriage returns the path climbs to the root, and so does the engine.
+    {.url = "https://studio.example/my%2Dstudio/\xaa./.\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r./../..", .matches = false},
     // GUri decodes escaped unreserved characters, which RFC 3986 makes equivalent to the characters themselves.
     {.url = "https://studio.example/my%2Dstudio/", .matches = true},
     {.url = "http://studio.example/my-studio/", .matches = false},              // plain http

@@ -12,6 +12,8 @@ struct NormalizeCase {
 constexpr NormalizeCase NORMALIZE_CASES[] = {
     // Scheme and host in lower case, the default port and the dot segments gone.
     {.url = "HTTPS://Studio.Example:443/a/../my-studio/", .normal = "https://studio.example/my-studio/"},
+    // Tabs and line breaks go before the dot segments are resolved; so do spaces around the address.
+    {.url = " https://studio.example/a/.\t./my-studio/\r\n", .normal = "https://studio.example/my-studio/"},
     // Without a host, a path left starting with "//" keeps "/." before it, or it would read as an authority.
     {.url = "a:/..//b", .normal = "a:/.//b"},
     {.url = "a:/.//b", .normal = "a:/.//b"},

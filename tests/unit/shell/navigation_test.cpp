@@ -50,8 +50,14 @@ TEST(DecideNavigation, ShowsOnlyTheStudioHostAmongWebAddresses) {
       {.url = "HTTPS://STUDIO.ORVANTO.APP/MY-STUDIO/", .verdict = Verdict::Allow},  // capitals normalise away
       {.url = "HTTP://Evil.Example/", .verdict = Verdict::OpenInBrowser},
       {.url = "https://studio%2Eorvanto.app/", .verdict = Verdict::Allow},  // the host is percent-decoded
-      {.url = "https://127.0.0.1/", .verdict = Verdict::OpenInBrowser},     // IPv4 literal
-      {.url = "https://[::1]:8443/", .verdict = Verdict::OpenInBrowser},    // IPv6 literal
+      // The engine drops tabs and line breaks anywhere, and spaces and controls around the address.
+      {.url = "https://studio.orva\tnto.app/", .verdict = Verdict::Allow},
+      {.url = " \x02https://studio.orvanto.app/\n", .verdict = Verdict::Allow},
+      {.url = "https://evil.example\r\n/studio.orvanto.app", .verdict = Verdict::OpenInBrowser},
+      {.url = "https://studio.orvanto.app\t.evil.example/", .verdict = Verdict::OpenInBrowser},
+      {.url = " https://evil.example/", .verdict = Verdict::OpenInBrowser},
+      {.url = "https://127.0.0.1/", .verdict = Verdict::OpenInBrowser},   // IPv4 literal
+      {.url = "https://[::1]:8443/", .verdict = Verdict::OpenInBrowser},  // IPv6 literal
       // Web addresses whose host cannot be read are never shown in the window.
       {.url = "https:studio.orvanto.app/", .verdict = Verdict::OpenInBrowser},          // no authority
       {.url = "https:///my-studio/", .verdict = Verdict::OpenInBrowser},                // empty host
@@ -81,8 +87,8 @@ TEST(DecideNavigation, AllowsWhatTheViewShowsInPlaceAndDeniesEverythingElse) {
       {.url = "httpx://evil.example/", .verdict = Verdict::Deny},  // only http and https are web
       {.url = "aboutx:blank", .verdict = Verdict::Deny},           // the whole scheme counts, not its start
       {.url = "", .verdict = Verdict::Deny},
-      {.url = "evil.example/", .verdict = Verdict::Deny},           // no scheme
-      {.url = " https://evil.example/", .verdict = Verdict::Deny},  // leading space: not normalised, no scheme
+      {.url = "evil.example/", .verdict = Verdict::Deny},  // no scheme
+      {.url = " \x01", .verdict = Verdict::Deny},          // nothing but what the engine drops
       // A NUL byte would cut the text short in C APIs and in process arguments.
       {.url = "https://studio.orvanto.app\0.evil.example/"s, .verdict = Verdict::Deny},
       {.url = "about:blank\0"s, .verdict = Verdict::Deny},
