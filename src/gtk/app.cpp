@@ -17,9 +17,10 @@
 namespace orvanto::gtk {
 
 std::unique_ptr<ShellApp> ShellApp::create(manifest::Manifest manifest, platform::CommandTable commands,
-                                           const shell::RendererChoice& renderer, shell::WebSandbox sandbox) {
+                                           const shell::RendererChoice& renderer, const shell::SandboxChoice& sandbox) {
   std::unique_ptr<ShellApp> app(new ShellApp(std::move(manifest), std::move(commands), renderer));
-  app->start_web_engine(sandbox);
+  app->start_web_engine(sandbox.sandbox);
+  app->m_sandbox_notice = shell::sandbox_notice(sandbox);
   return app;
 }
 

@@ -32,7 +32,7 @@ class ShellApp final : public platform::App {
   // environment that stays until the first web view exists) and whether the page processes run in the engine's
   // sandbox both have to be settled before the context exists, which is why they are taken here.
   static std::unique_ptr<ShellApp> create(manifest::Manifest manifest, platform::CommandTable commands,
-                                          const shell::RendererChoice& renderer, shell::WebSandbox sandbox);
+                                          const shell::RendererChoice& renderer, const shell::SandboxChoice& sandbox);
   ~ShellApp() override;
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
@@ -54,6 +54,9 @@ class ShellApp final : public platform::App {
   shell::AccelerationPolicy acceleration() const { return m_acceleration; }
   const platform::CommandTable& commands() const { return m_commands; }
   void window_closed(const ShellWindow* window);
+  // The window's message that the page processes run without the sandbox, for the first window that asks; empty
+  // when the sandbox is on and for every later window, so that it is said once.
+  std::string take_sandbox_notice() { return std::exchange(m_sandbox_notice, {}); }
 
  private:
   ShellApp(manifest::Manifest manifest, platform::CommandTable commands, const shell::RendererChoice& renderer);
@@ -68,6 +71,7 @@ class ShellApp final : public platform::App {
   shell::OpeningLimit m_opening_limit;
   LogLimit m_log_limit;
   std::string m_activation_token;
+  std::string m_sandbox_notice;
 };
 
 }  // namespace orvanto::gtk

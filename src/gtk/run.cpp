@@ -51,11 +51,11 @@ shell::RendererChoice choose_and_report_renderer() {
 }
 
 // Decides whether the page processes run in the engine's sandbox, and says so once when they cannot.
-shell::WebSandbox choose_and_report_sandbox(shell::SandboxFacts facts) {
+shell::SandboxChoice choose_and_report_sandbox(shell::SandboxFacts facts) {
   facts.display_out_of_reach = shell::display_out_of_reach(gtk::read_display_facts(), shell::probe_path);
   shell::SandboxChoice choice = shell::choose_sandbox(facts);
   if (std::string line = shell::describe_sandbox_choice(choice); !line.empty()) log_line(line);
-  return choice.sandbox;
+  return choice;
 }
 
 }  // namespace
@@ -87,7 +87,8 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     }
   }
 
-  // The trial sandbox runs while GTK starts: the engine needs the answer only before its first page process.
+  // The trial sandbox runs while GTK starts: the engine needs the answer before its context exists, which is
+  // before the window. A launcher that is still running after SANDBOX_TRIAL_LIMIT is slow, and keeps the sandbox.
   auto sandbox_facts =
       std::async(std::launch::async, [] { return shell::read_sandbox_facts(shell::SANDBOX_LAUNCHER); });
 
@@ -112,7 +113,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   set_default_icon(manifest.default_window_icon);
   // The renderer line comes before the sandbox line on standard error.
   shell::RendererChoice renderer = choose_and_report_renderer();
-  shell::WebSandbox sandbox = choose_and_report_sandbox(sandbox_facts.get());
+  shell::SandboxChoice sandbox = choose_and_report_sandbox(sandbox_facts.get());
   app = gtk::ShellApp::create(std::move(manifest), std::move(m_commands), renderer, sandbox);
 
   std::optional<RunFailure> failure;

@@ -127,7 +127,8 @@ struct ShellWindow::Parts {
   std::unique_ptr<PageKeys> page_keys;
   std::unique_ptr<ContextMenu> context_menu;
   std::unique_ptr<FileChooser> file_chooser;
-  std::unique_ptr<FindBar> find_bar;  // from the first time that the user looks for something
+  std::unique_ptr<FindBar> find_bar;           // from the first time that the user looks for something
+  std::unique_ptr<MessageBar> sandbox_notice;  // once the sandbox is off
 };
 
 ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
@@ -182,6 +183,14 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   parts.first_look->cover(window, view);
   parts.keeper =
       std::make_unique<PageKeeper>(view, *parts.messages, studio_url, studio_load_bound(), m_builder.on_page_ended);
+  if (std::string notice = app.take_sandbox_notice(); !notice.empty()) {
+    // The user learns it once, and closes it when read; standard error has the details.
+    parts.sandbox_notice =
+        std::make_unique<MessageBar>(*parts.messages, BarPlace::AboveView, BarClose::Offered, [this](BarResponse) {
+          if (m_parts && m_parts->sandbox_notice) m_parts->sandbox_notice->hide();
+        });
+    parts.sandbox_notice->show(GTK_MESSAGE_INFO, notice, std::nullopt);
+  }
   gtk_container_add(GTK_CONTAINER(window), parts.messages->widget());
   parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
   parts.file_chooser = std::make_unique<FileChooser>(view, window);

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "os/process.h"
+#include "shell/texts.h"
 
 namespace orvanto::shell {
 
@@ -164,17 +165,44 @@ std::string display_out_of_reach(const DisplayFacts& display, const PathProbe& p
 }
 
 SandboxChoice choose_sandbox(const SandboxFacts& facts) {
+  using enum SandboxOffCause;
   if (!facts.launcher_present) {
-    return {.sandbox = WebSandbox::Off, .reason = "its launcher " + std::string(SANDBOX_LAUNCHER) + " is missing"};
+    return {.sandbox = WebSandbox::Off,
+            .cause = NoLauncher,
+            .reason = "its launcher " + std::string(SANDBOX_LAUNCHER) + " is missing"};
   }
-  if (!facts.trial_failure.empty()) {
-    return {.sandbox = WebSandbox::Off, .reason = "a trial sandbox did not start: " + facts.trial_failure};
+  if (!facts.trial_failure.empty() && !facts.trial_timed_out) {
+    return {.sandbox = WebSandbox::Off,
+            .cause = Refused,
+            .reason = "a trial sandbox did not start: " + facts.trial_failure};
   }
   if (!facts.display_out_of_reach.empty()) {
     return {.sandbox = WebSandbox::Off,
+            .cause = DisplayOutOfReach,
             .reason = "the page processes could not reach the display in it: " + facts.display_out_of_reach};
   }
-  return {.sandbox = WebSandbox::On, .reason = {}};
+  // A slow launcher is a working one: the page processes start as late as it makes them, but closed.
+  std::string note =
+      facts.trial_timed_out ? "a trial sandbox " + facts.trial_failure + "; each page process waits as long" : "";
+  return {.sandbox = WebSandbox::On, .cause = NotOff, .reason = std::move(note)};
+}
+
+std::string sandbox_notice(const SandboxChoice& choice) {
+  std::string_view cause;
+  switch (choice.cause) {
+    case SandboxOffCause::NotOff:
+      return {};
+    case SandboxOffCause::NoLauncher:
+      cause = texts::SANDBOX_NO_LAUNCHER;
+      break;
+    case SandboxOffCause::Refused:
+      cause = texts::SANDBOX_REFUSED;
+      break;
+    case SandboxOffCause::DisplayOutOfReach:
+      cause = texts::SANDBOX_DISPLAY_OUT_OF_REACH;
+      break;
+  }
+  return std::string(texts::SANDBOX_OFF) + std::string(cause);
 }
 
 SandboxFacts read_sandbox_facts(const std::filesystem::path& launcher, std::chrono::milliseconds limit) {
@@ -182,12 +210,15 @@ SandboxFacts read_sandbox_facts(const std::filesystem::path& launcher, std::chro
   facts.launcher_present = ::access(launcher.c_str(), X_OK) == 0;
   if (!facts.launcher_present) return facts;
   auto trial = os::run_to_end(launcher, TRIAL_ARGUMENTS, limit);
-  if (!trial.has_value()) facts.trial_failure = launcher.filename().string() + " " + trial.error();
+  if (!trial.has_value()) {
+    facts.trial_failure = launcher.filename().string() + " " + trial.error().text;
+    facts.trial_timed_out = trial.error().end == os::HelperEnd::TimedOut;
+  }
   return facts;
 }
 
 std::string describe_sandbox_choice(const SandboxChoice& choice) {
-  if (choice.sandbox == WebSandbox::On) return {};
+  if (choice.sandbox == WebSandbox::On) return choice.reason.empty() ? "" : "web sandbox: on (" + choice.reason + ")";
   return "web sandbox: off (" + choice.reason + "); the page processes run with the user's own rights";
 }
 

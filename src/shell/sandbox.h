@@ -12,14 +12,18 @@
 // namespaces, made by bubblewrap): a page that took over its process then reaches no more of the user's account
 // than the page's own data. The sandbox is wanted wherever it can start; where it cannot (no user namespaces,
 // some containers), the engine cannot start its page process and aborts the whole program, so the program starts
-// without the sandbox there and says so. Decided once at start from facts, so that the choice can be tested as a table.
+// without the sandbox there and says so, on standard error and in the window. A launcher that is only slow keeps
+// the sandbox on. Decided once at start from facts, so that the choice can be tested as a table.
 namespace orvanto::shell {
 
 // The engine starts every sandboxed process through this program, at this fixed path: it does not look in PATH.
 inline constexpr std::string_view SANDBOX_LAUNCHER = "/usr/bin/bwrap";
 
-// A trial sandbox that has not ended in this time counts as one that cannot start.
-inline constexpr std::chrono::milliseconds SANDBOX_TRIAL_LIMIT{5000};
+// How long start-up waits for the trial sandbox before it makes the engine's context (and with it the window). A
+// launcher that cannot make the namespaces says so at once, in a few milliseconds; one still running by then is
+// slow (a loaded machine, a wrapper), not refusing, and the sandbox stays on. The trial normally ends in tens of
+// milliseconds, while GTK starts, so start-up waits for it only where the launcher is slow.
+inline constexpr std::chrono::milliseconds SANDBOX_TRIAL_LIMIT{1000};
 
 struct SandboxFacts {
   // The launcher exists and may be run.
@@ -27,6 +31,8 @@ struct SandboxFacts {
   // Why a trial sandbox, made with the namespaces that the engine asks for, did not start and end well; empty
   // when it did (or when there was no launcher to try).
   std::string trial_failure;
+  // The trial was still running at the limit, and was stopped (trial_failure says so).
+  bool trial_timed_out = false;
   // Why the page processes could not reach the display from inside the sandbox (`display_out_of_reach`); empty
   // when they can.
   std::string display_out_of_reach;
@@ -34,13 +40,20 @@ struct SandboxFacts {
 
 enum class WebSandbox { On, Off };
 
+// Why the sandbox is off, in the words that the window uses.
+enum class SandboxOffCause { NotOff, NoLauncher, Refused, DisplayOutOfReach };
+
 struct SandboxChoice {
   WebSandbox sandbox = WebSandbox::Off;
-  // Why the sandbox is off; empty when it is on.
+  SandboxOffCause cause = SandboxOffCause::NotOff;
+  // Why the sandbox is off, or what is worth knowing although it is on (a slow launcher); empty otherwise.
   std::string reason;
 };
 
 SandboxChoice choose_sandbox(const SandboxFacts& facts);
+
+// The window's message when the sandbox is off ("Страницы студии работают без песочницы: …"); empty when it is on.
+std::string sandbox_notice(const SandboxChoice& choice);
 
 // What a path names, as far as the sockets that the launcher binds are concerned.
 enum class PathKind { Missing, Socket, Folder, Other };
@@ -89,12 +102,12 @@ struct DisplayFacts {
 std::string display_out_of_reach(const DisplayFacts& display, const PathProbe& probe);
 
 // Learns the facts by trying: runs `launcher` once as the engine would, around a program that does nothing.
-// Takes a few tens of milliseconds, up to `limit` for a launcher that hangs.
+// Takes a few tens of milliseconds, up to `limit` for a launcher that is slow or hangs.
 SandboxFacts read_sandbox_facts(const std::filesystem::path& launcher,
                                 std::chrono::milliseconds limit = SANDBOX_TRIAL_LIMIT);
 
-// The line for standard error when the sandbox is off; empty when it is on, which is the usual case and says
-// nothing.
+// The line for standard error when the sandbox is off or its launcher was slow; empty in the usual case, which
+// says nothing.
 std::string describe_sandbox_choice(const SandboxChoice& choice);
 
 }  // namespace orvanto::shell

@@ -37,6 +37,12 @@ inline constexpr std::string_view AUTOMATIC_RETRY =
     "Студия откроется сама, как только сервер станет доступен. Попробовать сейчас: F5.";
 inline constexpr std::string_view MANUAL_RETRY = "Попробовать снова: F5 или кнопка «Повторить».";
 
+// The window's message when the page processes run without the engine's sandbox, and its causes.
+inline constexpr std::string_view SANDBOX_OFF = "Страницы студии работают без песочницы: ";
+inline constexpr std::string_view SANDBOX_NO_LAUNCHER = "не установлена программа bwrap (пакет bubblewrap).";
+inline constexpr std::string_view SANDBOX_REFUSED = "система не позволяет программе bwrap создать песочницу.";
+inline constexpr std::string_view SANDBOX_DISPLAY_OUT_OF_REACH = "из песочницы не виден экран.";
+
 inline constexpr std::string_view BAR_UNREACHABLE = "Студия недоступна.";
 inline constexpr std::string_view BAR_HUNG = "Страница студии не отвечает.";
 inline constexpr std::string_view BUTTON_RETRY = "Повторить";

@@ -1,9 +1,12 @@
 """The engine's sandbox around the page processes: on where it can start, also where the environment names the
 display's or the session bus's socket in a way that the engine's launcher does not bind as it is; and where it
 cannot (a launcher that fails as it does without user namespaces, a display that the page processes could not reach
-inside it), the studio still shows and standard error says why, once."""
+inside it), the studio still shows, and standard error and a message in the window say why, once. A launcher that
+is only slow keeps the sandbox on."""
 
 import os
+import re
+import shutil
 import stat
 import unittest
 
@@ -11,6 +14,9 @@ from harness import (BINARY, DISPLAY_SERVER, StudioTestCase, descendants, html, 
                      sandbox_failure, wait_until, x11_only)
 
 LOADED = html("<script>report({loaded: true, shell: window.__ORVANTO_SHELL__ === true});</script>")
+# Reports the page's height as it loads and whenever it changes, so that a test sees a bar above it.
+SIZED = html("<script>const say = () => report({height: innerHeight}); say(); addEventListener('resize', say);"
+             "</script>")
 SANDBOX_OFF = "web sandbox: off"
 LAUNCHER = "/usr/bin/bwrap"
 # What the launcher says where the kernel lets no unprivileged program make a user namespace.
@@ -22,6 +28,46 @@ def namespace(pid, kind):
     return os.readlink(f"/proc/{pid}/ns/{kind}")
 
 
+def write_launcher(folder, name, script):
+    path = os.path.join(folder, name)
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("#!/bin/sh\n" + script + "\n")
+    os.chmod(path, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
+    return path
+
+
+def launch_with_launcher(test, stub):
+    """Starts the program with `stub` in place of the launcher, for this program only: in a private mount
+    namespace, where the stub is bound over it."""
+    if reason := private_mount_namespace_failure():
+        test.skipTest(f"replaces the launcher in a private mount namespace, which cannot be made here: {reason}")
+    return test.launch(binary="unshare", arguments=[
+        "--mount", "--propagation", "private", "--", "sh", "-c",
+        f'mount --bind "$0" {LAUNCHER} && exec "$1"', stub, BINARY])
+
+
+def studio_window(display):
+    """The id of the program's visible window, once there is one."""
+    ids = wait_until(lambda: display.run("xdotool", "search", "--onlyvisible", "--name", "^Orvanto Studio$",
+                                         check=False).split())
+    return ids[0] if ids else None
+
+
+def page_gap(test, display):
+    """How far down the page is pushed by what stands above it (a message bar): the window's height less the
+    page's latest reported height; None before both are known."""
+    window = studio_window(display)
+    test.assertIsNotNone(window, "the window shows")
+    heights = [r["height"] for r in test.studio.reports if "height" in r]
+    found = re.search(r"Geometry: \d+x(\d+)", display.run("xdotool", "getwindowgeometry", window, check=False))
+    return int(found.group(1)) - heights[-1] if heights and found else None
+
+
+def shows_bar(test, display):
+    """Whether a message bar stands above the page (a bar is some 40 pixels high)."""
+    return bool(wait_until(lambda: (page_gap(test, display) or 0) > 20))
+
+
 class Sandbox(StudioTestCase):
     def web_processes(self, program):
         return wait_until(lambda: [p for p in descendants(program.process.pid)
@@ -31,9 +77,15 @@ class Sandbox(StudioTestCase):
         if reason := sandbox_failure():
             self.skipTest(f"the engine's sandbox cannot start on this machine: {reason}")
 
+    def web_processes_now(self, program):
+        return [p for p in descendants(program.process.pid) if p[1].startswith("WebKitWebProces")]
+
     def assert_sandboxed(self, program):
         """The studio loaded, and every page process runs in namespaces of its own under the launcher."""
         self.assertEqual(self.studio.wait_reports(1), [{"loaded": True, "shell": True}], program.said())
+        self.assert_pages_sandboxed(program)
+
+    def assert_pages_sandboxed(self, program):
         pages = self.web_processes(program)
         self.assertTrue(pages)
         shell = program.process.pid
@@ -79,20 +131,12 @@ class Sandbox(StudioTestCase):
         self.assert_sandboxed(program)
 
     def test_where_the_sandbox_cannot_start_the_studio_shows_without_it(self):
-        if reason := private_mount_namespace_failure():
-            self.skipTest(f"replaces the launcher in a private mount namespace, which cannot be made here: {reason}")
-        stub = os.path.join(self.home, "failing-launcher")
-        with open(stub, "w", encoding="utf-8") as file:
-            file.write(f"#!/bin/sh\necho '{NO_NAMESPACES}' >&2\nexit 1\n")
-        os.chmod(stub, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
-        self.studio.page("/my-studio/", LOADED)
-        # The launcher is replaced for this program only: in a private mount namespace, where the stub is bound
-        # over it. Without a fallback the engine would start its page process through the stub, which fails, and
-        # end the program.
-        program = self.launch(binary="unshare", arguments=[
-            "--mount", "--propagation", "private", "--", "sh", "-c",
-            f'mount --bind "$0" {LAUNCHER} && exec "$1"', stub, BINARY])
-        self.assertEqual(self.studio.wait_reports(1)[0], {"loaded": True, "shell": True})
+        # Without a fallback the engine would start its page process through the stub, which fails, and end the
+        # program.
+        stub = write_launcher(self.home, "failing-launcher", f"echo '{NO_NAMESPACES}' >&2\nexit 1")
+        self.studio.page("/my-studio/", SIZED)
+        program = launch_with_launcher(self, stub)
+        self.assertTrue(self.studio.wait_reports(1), program.said())
         pages = self.web_processes(program)
         self.assertTrue(pages)
         for pid, _, parent in pages:
@@ -100,6 +144,28 @@ class Sandbox(StudioTestCase):
         lines = [line for line in program.said().splitlines() if SANDBOX_OFF in line]
         self.assertEqual(len(lines), 1, program.said())
         self.assertIn(NO_NAMESPACES, lines[0])
+        if DISPLAY_SERVER == "x11":
+            # The user is told in the window too: a message bar above the page.
+            self.assertTrue(shows_bar(self, self.display))
+
+    @x11_only
+    def test_a_slow_launcher_keeps_the_sandbox_and_the_window_shows_before_it_answers(self):
+        # A launcher that works, only slowly (a loaded machine, a wrapper): the trial sandbox gives up waiting for
+        # it, and that used to turn the sandbox off. The window with its loading look comes first, the page
+        # processes once the launcher has made their sandbox.
+        self.require_launcher()
+        real = os.path.join(self.home, "real")
+        os.makedirs(real)
+        shutil.copy2(LAUNCHER, os.path.join(real, "bwrap"))
+        stub = write_launcher(self.home, "slow-launcher", f'sleep 6\nexec {real}/bwrap "$@"')
+        self.studio.page("/my-studio/", SIZED)
+        program = launch_with_launcher(self, stub)
+        self.assertIsNotNone(studio_window(self.display), "the window shows")
+        self.assertEqual(self.web_processes_now(program), [], "the window shows while the launcher works")
+        self.assertTrue(self.studio.wait_reports(1), program.said())
+        self.assert_pages_sandboxed(program)
+        self.assertIn("web sandbox: on (a trial sandbox", program.said())  # support learns that it was slow
+        self.assertTrue(wait_until(lambda: page_gap(self, self.display) == 0))  # and the window says nothing
 
 
 @x11_only
@@ -119,9 +185,9 @@ class AbstractX11Display(StudioTestCase):
             self.skipTest(f"the X server made no socket file {socket}")
         os.rename(socket, socket + ".away")
         self.addCleanup(os.rename, socket + ".away", socket)
-        self.studio.page("/my-studio/", LOADED)
+        self.studio.page("/my-studio/", SIZED)
         program = self.launch()
-        self.assertEqual(self.studio.wait_reports(1)[0], {"loaded": True, "shell": True})
+        self.assertTrue(self.studio.wait_reports(1), program.said())
         pages = wait_until(lambda: [p for p in descendants(program.process.pid) if p[1].startswith("WebKitWebProces")])
         self.assertTrue(pages)
         for pid, _, parent in pages:
@@ -129,6 +195,7 @@ class AbstractX11Display(StudioTestCase):
         lines = [line for line in program.said().splitlines() if SANDBOX_OFF in line]
         self.assertEqual(len(lines), 1, program.said())
         self.assertIn(socket, lines[0])
+        self.assertTrue(shows_bar(self, self.display))  # and the window says so
 
 
 if __name__ == "__main__":

@@ -65,13 +65,17 @@ std::string first_line(std::string_view text) {
   return std::string(text);
 }
 
+std::unexpected<HelperFailure> helper_failed(std::string text) {
+  return std::unexpected(HelperFailure{.end = HelperEnd::Failed, .text = std::move(text)});
+}
+
 }  // namespace
 
-Status run_to_end(const std::filesystem::path& program, std::span<const std::string> arguments,
-                  std::chrono::milliseconds limit) {
+std::expected<void, HelperFailure> run_to_end(const std::filesystem::path& program,
+                                              std::span<const std::string> arguments, std::chrono::milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return fail(system_error_text(errno));
+  if (::pipe2(ends, O_CLOEXEC) != 0) return helper_failed(system_error_text(errno));
   UniqueFd error_read(ends[0]);
   UniqueFd error_write(ends[1]);
 
@@ -89,7 +93,7 @@ Status run_to_end(const std::filesystem::path& program, std::span<const std::str
 
   pid_t pid = 0;
   int error = ::posix_spawn(&pid, program_text.c_str(), &spawn.actions, nullptr, argv.data(), environ);
-  if (error != 0) return fail(system_error_text(error));
+  if (error != 0) return helper_failed(system_error_text(error));
   error_write.reset();  // the child holds the only writing end now, so its end closes the pipe
 
   std::string said = first_line(read_until_closed(error_read.get(), deadline));
@@ -97,18 +101,20 @@ Status run_to_end(const std::filesystem::path& program, std::span<const std::str
   while (true) {
     pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0 && errno != EINTR) return fail(system_error_text(errno));
+    if (done < 0 && errno != EINTR) return helper_failed(system_error_text(errno));
     if (remaining_ms(deadline) == 0) {
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      return fail("did not end within " + std::to_string(limit.count()) + " ms");
+      return std::unexpected(HelperFailure{.end = HelperEnd::TimedOut,
+                                           .text = "did not end within " + std::to_string(limit.count()) + " ms"});
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (WIFSIGNALED(status)) return fail("ended by signal " + std::to_string(WTERMSIG(status)));
+  if (WIFSIGNALED(status)) return helper_failed("ended by signal " + std::to_string(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0) {
-    return fail("ended with status " + std::to_string(WEXITSTATUS(status)) + (said.empty() ? "" : ": " + said));
+    return helper_failed("ended with status " + std::to_string(WEXITSTATUS(status)) +
+                         (said.empty() ? "" : ": " + said));
   }
   return {};
 }

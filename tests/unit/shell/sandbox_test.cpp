@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/texts.h"
 #include "support/temp_dir.h"
 
 namespace orvanto::shell {
@@ -20,42 +21,61 @@ struct ChoiceCase {
   std::string_view name;
   SandboxFacts facts;
   WebSandbox sandbox;
-  std::string_view reason_mentions;
+  std::string_view reason_mentions;  // in the line for standard error; empty: no line
+  std::string_view notice_cause;     // the window's words after "…без песочницы: "; empty: no message
 };
+
+SandboxFacts trial(std::string failure, bool timed_out = false) {
+  return {.launcher_present = true,
+          .trial_failure = std::move(failure),
+          .trial_timed_out = timed_out,
+          .display_out_of_reach = ""};
+}
 
 const ChoiceCase CHOICE_CASES[] = {
     // A desktop with user namespaces, and this project's CI (as root and as a plain user alike).
-    {"the trial sandbox ran", {.launcher_present = true, .trial_failure = "", .display_out_of_reach = ""}, On, ""},
+    {"the trial sandbox ran", trial(""), On, "", ""},
     // The engine would start each page process through a program that is not there.
     {"no launcher",
-     {.launcher_present = false, .trial_failure = "", .display_out_of_reach = ""},
+     {.launcher_present = false, .trial_failure = "", .trial_timed_out = false, .display_out_of_reach = ""},
      Off,
-     "/usr/bin/bwrap is missing"},
+     "/usr/bin/bwrap is missing",
+     texts::SANDBOX_NO_LAUNCHER},
     // A kernel or container that forbids unprivileged user namespaces: the page would stay blank.
-    {"no user namespaces",
+    {"no user namespaces", trial("bwrap ended with status 1: bwrap: No permissions to creating new"), Off,
+     "No permissions to creating new", texts::SANDBOX_REFUSED},
+    // Killed by the kernel: no less a refusal.
+    {"the trial was killed", trial("bwrap ended by signal 9"), Off, "signal 9", texts::SANDBOX_REFUSED},
+    // A slow launcher is a working one: the page waits for it, closed, and support learns why.
+    {"the trial was slow", trial("bwrap did not end within 1000 ms", true), On, "did not end within 1000 ms", ""},
+    // A display that the page process could not open inside the sandbox would end the program.
+    {"display out of reach",
      {.launcher_present = true,
-      .trial_failure = "bwrap ended with status 1: bwrap: No permissions to creating new",
-      .display_out_of_reach = ""},
+      .trial_failure = "",
+      .trial_timed_out = false,
+      .display_out_of_reach = "the display's socket /tmp/.X11-unix/X5 is missing"},
      Off,
-     "No permissions to creating new"},
-    // A launcher that hangs is no better than one that fails.
-    {"the trial hung",
-     {.launcher_present = true, .trial_failure = "bwrap did not end within 5000 ms", .display_out_of_reach = ""},
-     Off,
-     "did not end"},
+     "/tmp/.X11-unix/X5",
+     texts::SANDBOX_DISPLAY_OUT_OF_REACH},
 };
 
-TEST(SandboxChoice, OnOnlyWhereATrialSandboxRan) {
+TEST(SandboxChoice, OffOnlyForAMissingOrRefusingLauncherOrAnUnreachableDisplay) {
   for (const auto& c : CHOICE_CASES) {
     SCOPED_TRACE(c.name);
     SandboxChoice choice = choose_sandbox(c.facts);
     EXPECT_EQ(choice.sandbox, c.sandbox);
     std::string line = describe_sandbox_choice(choice);
-    if (c.sandbox == On) {
+    if (c.reason_mentions.empty()) {
       EXPECT_EQ(line, "");  // nothing to say in the usual case
     } else {
-      EXPECT_TRUE(line.starts_with("web sandbox: off (")) << line;
+      EXPECT_TRUE(line.starts_with(c.sandbox == On ? "web sandbox: on (" : "web sandbox: off (")) << line;
       EXPECT_NE(line.find(c.reason_mentions), std::string::npos) << line;
+    }
+    std::string notice = sandbox_notice(choice);
+    if (c.notice_cause.empty()) {
+      EXPECT_EQ(notice, "");  // the window says nothing while the sandbox is on
+    } else {
+      EXPECT_EQ(notice, std::string(texts::SANDBOX_OFF) + std::string(c.notice_cause));
     }
   }
 }
@@ -93,6 +113,7 @@ TEST_F(SandboxFactsTest, LearntByRunningTheLauncher) {
     SCOPED_TRACE(c.name);
     SandboxFacts facts = read_sandbox_facts(launcher(c.script, c.mode), 2000ms);
     EXPECT_EQ(facts.launcher_present, c.present);
+    EXPECT_FALSE(facts.trial_timed_out);  // each ends at once, well or badly
     if (c.failure_mentions.empty()) {
       EXPECT_EQ(facts.trial_failure, "");
     } else {
@@ -107,6 +128,7 @@ TEST_F(SandboxFactsTest, ALauncherThatHangsIsStoppedAtTheLimit) {
   SandboxFacts facts = read_sandbox_facts(launcher("exec sleep 30"), 300ms);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // not the launcher's 30 s
   EXPECT_EQ(facts.trial_failure, "launcher did not end within 300 ms");
+  EXPECT_TRUE(facts.trial_timed_out);  // slow, not refusing: the choice keeps the sandbox
 }
 
 SocketVariables variables(std::optional<std::string> wayland_display, std::optional<std::string> runtime_dir,
@@ -236,8 +258,8 @@ TEST(DisplayReach, OnlyADisplayWhoseSocketTheLauncherBinds) {
       EXPECT_EQ(reason, "");
     } else {
       EXPECT_NE(reason.find(c.out_of_reach), std::string::npos) << reason;
-      SandboxChoice choice =
-          choose_sandbox({.launcher_present = true, .trial_failure = "", .display_out_of_reach = reason});
+      SandboxChoice choice = choose_sandbox(
+          {.launcher_present = true, .trial_failure = "", .trial_timed_out = false, .display_out_of_reach = reason});
       EXPECT_EQ(choice.sandbox, WebSandbox::Off);
       EXPECT_NE(describe_sandbox_choice(choice).find(reason), std::string::npos);
     }
