@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/json_text.h"
 #include "input_mode.h"
 #include "property.h"
@@ -19,10 +20,6 @@
 
 namespace orvanto::fuzz {
 namespace {
-
-bool is_id_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
 
 void check_any_text(std::string_view text) {
   auto request = shell::read_bridge_request(text);
@@ -32,7 +29,7 @@ void check_any_text(std::string_view text) {
   }
   require(!request->id.empty() && request->id.size() <= shell::MAX_REQUEST_ID, "an id of the wrong length");
   for (char c : request->id)
-    require(is_id_character(c), "an id that would break the reply frame: " + printable(request->id));
+    require(is_ascii_id_character(c), "an id that would break the reply frame: " + printable(request->id));
   std::string_view args = request->args_json;
   if (args == "null" && !text.ends_with("\"args\":null}")) {
     require(text.ends_with("\"}"), "a request without arguments that does not end after a string");

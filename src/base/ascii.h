@@ -27,6 +27,12 @@ constexpr bool equals_ascii_lower(std::string_view text, std::string_view lower)
   return true;
 }
 
+// Whether `c` may stand in the identifiers that the program takes from outside (a bridge call's id, the device
+// identifier): an ASCII letter, an ASCII digit, "-" or "_".
+constexpr bool is_ascii_id_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
 // Whether `url` starts with `scheme` (lower case) and a colon, the scheme in any case. Compared in place, as
 // GLib's scheme helpers would intern every scheme they meet for the rest of the run.
 constexpr bool has_scheme(std::string_view url, std::string_view scheme) {

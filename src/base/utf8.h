@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Reading and cutting UTF-8 text byte by byte, for the places that must treat every malformed byte on its own
@@ -20,6 +21,14 @@ struct Utf8Character {
 // end of the text or by a byte that does not continue it, an overlong form, a surrogate (U+D800 to U+DFFF) or a
 // value above U+10FFFF. NUL is a character like any other.
 std::optional<Utf8Character> decode_utf8_character(std::string_view text);
+
+// The bytes that the character at the start of `text` takes by its lead byte alone, 1 to 4, never more than the
+// text holds: for walking text that may be malformed, where a stray byte counts as one character. None of the
+// continuation bytes is checked. `text` is not empty.
+std::size_t utf8_sequence_length(std::string_view text);
+
+// Appends the UTF-8 form of `code_point`, a Unicode scalar value (at most U+10FFFF, no surrogate).
+void append_utf8(std::string& out, char32_t code_point);
 
 // The longest start of `text` of at most `max_bytes` bytes that does not end inside a character. Meant for valid
 // UTF-8; in other text the end only moves back over continuation bytes.

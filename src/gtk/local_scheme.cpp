@@ -32,6 +32,14 @@ constexpr ContentType CONTENT_TYPES[] = {
     {".woff2", "font/woff2"},
 };
 
+// The content type of a response for the asset key `key`, by its extension.
+std::string_view local_content_type(std::string_view key) {
+  for (const auto& entry : CONTENT_TYPES) {
+    if (key.ends_with(entry.extension)) return entry.type;
+  }
+  return "application/octet-stream";
+}
+
 // Hands the decompressed buffer to a GBytes without copying it.
 GBytes* bytes_from(std::vector<std::uint8_t> content) {
   auto* owned = new std::vector<std::uint8_t>(std::move(content));
@@ -74,13 +82,6 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer user_data) {
 }
 
 }  // namespace
-
-std::string_view local_content_type(std::string_view key) {
-  for (const auto& entry : CONTENT_TYPES) {
-    if (key.ends_with(entry.extension)) return entry.type;
-  }
-  return "application/octet-stream";
-}
 
 void register_local_scheme(WebKitWebContext* context, const assets::AssetSet& assets) {
   webkit_web_context_register_uri_scheme(context, LOCAL_SCHEME_NAME, on_local_request,

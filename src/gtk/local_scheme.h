@@ -2,8 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <string_view>
-
 #include "assets/asset_set.h"
 
 namespace orvanto::gtk {
@@ -17,8 +15,5 @@ namespace orvanto::gtk {
 //
 // Call once per context, before any of its web views loads a page; `assets` must outlive `context`.
 void register_local_scheme(WebKitWebContext* context, const assets::AssetSet& assets);
-
-// The content type of a response for the asset key `key`, by its extension.
-std::string_view local_content_type(std::string_view key);
 
 }  // namespace orvanto::gtk

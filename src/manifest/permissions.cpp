@@ -3,48 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace orvanto::manifest {
 
 namespace {
 
-// A permission as a grant names it, with the prefix that turns its command names into the bridge's names.
-struct NamedPermission {
-  const Permission* permission;
-  std::string command_prefix;
-};
-
 const Permission* find_permission(const std::vector<Permission>& permissions, std::string_view identifier) {
   auto it = std::ranges::find(permissions, identifier, &Permission::identifier);
   return it == permissions.end() ? nullptr : &*it;
-}
-
-Result<std::vector<NamedPermission>> lookup(const PermissionCatalogue& catalogue, std::string_view reference) {
-  auto colon = reference.find(':');
-  if (colon == std::string_view::npos) {
-    const Permission* own = find_permission(catalogue.own, reference);
-    if (own == nullptr) return fail("unknown permission \"" + std::string(reference) + "\"");
-    return std::vector<NamedPermission>{{own, ""}};
-  }
-  std::string_view group_name = reference.substr(0, colon);
-  std::string_view identifier = reference.substr(colon + 1);
-  auto group = std::ranges::find(catalogue.groups, group_name, &CommandGroup::name);
-  if (group == catalogue.groups.end()) return fail("unknown command group \"" + std::string(group_name) + "\"");
-  std::string prefix = group->name + ":";
-  std::vector<NamedPermission> found;
-  if (identifier == "default") {
-    for (const auto& member : group->default_set) {
-      const Permission* permission = find_permission(group->permissions, member);
-      if (permission == nullptr) {
-        return fail("the default set of \"" + group->name + "\" names unknown permission \"" + member + "\"");
-      }
-      found.push_back({permission, prefix});
-    }
-    return found;
-  }
-  const Permission* permission = find_permission(group->permissions, identifier);
-  if (permission == nullptr) return fail("unknown permission \"" + std::string(reference) + "\"");
-  found.push_back({permission, prefix});
-  return found;
 }
 
 std::vector<ExecutionContext> contexts_of(const Grant& grant) {
@@ -55,10 +22,10 @@ std::vector<ExecutionContext> contexts_of(const Grant& grant) {
   return contexts;
 }
 
-void add_entries(ResolvedMap& map, const std::vector<std::string>& commands, const std::string& prefix,
-                 const Grant& grant, const std::vector<ExecutionContext>& contexts) {
+void add_entries(ResolvedMap& map, const std::vector<std::string>& commands, const Grant& grant,
+                 const std::vector<ExecutionContext>& contexts) {
   for (const auto& command : commands) {
-    auto& entries = map[prefix + command];
+    auto& entries = map[command];
     for (const auto& context : contexts)
       entries.push_back({context, grant.windows, grant.webviews});
   }
@@ -82,20 +49,6 @@ bool any_entry_matches(const ResolvedMap& map, std::string_view command, const C
   return std::ranges::any_of(it->second, [&](const ResolvedEntry& entry) { return entry_matches(entry, call); });
 }
 
-// The length of the UTF-8 sequence that starts at `at`; a stray byte counts as one character.
-std::size_t sequence_length(std::string_view text, std::size_t at) {
-  auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 1;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-  }
-  return std::min(length, text.size() - at);
-}
-
 }  // namespace
 
 Result<PermissionTable> PermissionTable::resolve(const PermissionCatalogue& catalogue,
@@ -103,27 +56,19 @@ Result<PermissionTable> PermissionTable::resolve(const PermissionCatalogue& cata
   PermissionTable table;
   for (const auto& grant : grants) {
     auto contexts = contexts_of(grant);
-    for (const auto& reference : grant.permissions) {
-      auto named = lookup(catalogue, reference);
-      if (!named) return fail("grant \"" + grant.identifier + "\": " + named.error());
-      for (const auto& [permission, prefix] : *named) {
-        add_entries(table.m_allowed, permission->allow, prefix, grant, contexts);
-        add_entries(table.m_denied, permission->deny, prefix, grant, contexts);
+    for (const auto& identifier : grant.permissions) {
+      const Permission* permission = find_permission(catalogue.own, identifier);
+      if (permission == nullptr) {
+        return fail("grant \"" + grant.identifier + "\": unknown permission \"" + identifier + "\"");
       }
+      add_entries(table.m_allowed, permission->allow, grant, contexts);
+      add_entries(table.m_denied, permission->deny, grant, contexts);
     }
   }
-  auto remember = [&](const Permission& permission, const std::string& prefix) {
-    for (const auto& command : permission.allow)
-      table.m_known.insert(prefix + command);
-    for (const auto& command : permission.deny)
-      table.m_known.insert(prefix + command);
-  };
-  for (const auto& group : catalogue.groups) {
-    for (const auto& permission : group.permissions)
-      remember(permission, group.name + ":");
+  for (const auto& permission : catalogue.own) {
+    table.m_known.insert(permission.allow.begin(), permission.allow.end());
+    table.m_known.insert(permission.deny.begin(), permission.deny.end());
   }
-  for (const auto& permission : catalogue.own)
-    remember(permission, "");
   return table;
 }
 
@@ -144,13 +89,13 @@ bool label_matches(std::string_view pattern, std::string_view label) {
       star_end = l;
     } else if (p < pattern.size() && pattern[p] == '?') {
       ++p;
-      l += sequence_length(label, l);
+      l += utf8_sequence_length(label.substr(l));
     } else if (p < pattern.size() && pattern[p] == label[l]) {
       ++p;
       ++l;
     } else if (star != std::string_view::npos) {
       p = star + 1;
-      star_end += sequence_length(label, star_end);
+      star_end += utf8_sequence_length(label.substr(star_end));
       l = star_end;
     } else {
       return false;

@@ -19,23 +19,12 @@ struct Permission {
   std::vector<std::string> deny;
 };
 
-// One group of the shell's standard commands with its permissions and its default set. The permissions name the
-// group's commands without the group; the script bridge spells a standard command "GROUP:NAME".
-struct CommandGroup {
-  std::string name;
-  std::vector<Permission> permissions;
-  std::vector<std::string> default_set;  // identifiers of `permissions`
-};
-
-// Everything a grant may name: the shell's standard groups plus the program's own permissions.
+// Everything a grant may name: the program's own permissions. The shell offers no standard command groups.
 struct PermissionCatalogue {
-  std::vector<CommandGroup> groups;
   std::vector<Permission> own;
 };
 
-// Which permissions apply to which windows and pages. A permission is named by the identifier of one of the
-// program's own permissions, as "GROUP:default" for a standard group's default set, or as "GROUP:IDENTIFIER"
-// for one permission of a standard group.
+// Which permissions apply to which windows and pages, each named by its identifier in the catalogue.
 struct Grant {
   std::string identifier;
   std::vector<std::string> windows;   // glob patterns on the window label
@@ -79,8 +68,8 @@ class PermissionTable {
   PermissionTable() = default;
 
   // Resolves `grants` over `catalogue`: one entry per command, grant and context (a local grant gives a local
-  // entry, each remote URL pattern a remote one). Fails when a grant names a group or a permission that the
-  // catalogue lacks.
+  // entry, each remote URL pattern a remote one). Fails when a grant names a permission that the catalogue
+  // lacks.
   static Result<PermissionTable> resolve(const PermissionCatalogue& catalogue, const std::vector<Grant>& grants);
 
   // Whether the call may run: no denied entry for the command matches the call, and at least one allowed entry

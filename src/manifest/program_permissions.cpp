@@ -16,18 +16,9 @@ PermissionCatalogue program_catalogue(const ProgramCommands& commands) {
   return catalogue;
 }
 
-Result<std::vector<Grant>> program_grants(const PermissionCatalogue& catalogue) {
+Result<std::vector<Grant>> program_grants() {
   auto studio = TRY(UrlPattern::parse(studio_page_url()));
   std::vector<Grant> grants;
-  Grant local{.identifier = "local",
-              .windows = {std::string(MAIN_WINDOW_LABEL)},
-              .webviews = {},
-              .local = true,
-              .remote_urls = {},
-              .permissions = {}};
-  for (const auto& group : catalogue.groups)
-    local.permissions.push_back(group.name + ":default");
-  grants.push_back(std::move(local));
   grants.push_back({.identifier = "studio",
                     .windows = {std::string(MAIN_WINDOW_LABEL)},
                     .webviews = {},
@@ -39,7 +30,7 @@ Result<std::vector<Grant>> program_grants(const PermissionCatalogue& catalogue) 
 
 Result<PermissionTable> program_permission_table(const ProgramCommands& commands) {
   PermissionCatalogue catalogue = program_catalogue(commands);
-  auto grants = TRY(program_grants(catalogue));
+  auto grants = TRY(program_grants());
   return PermissionTable::resolve(catalogue, grants);
 }
 

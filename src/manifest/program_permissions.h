@@ -22,12 +22,12 @@ inline constexpr std::string_view REPORT_EXPORT_PERMISSION = "allow-report-expor
 // The label of the program's only window.
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 
-// The program's own permission, which allows all of the program's commands; no standard groups.
+// The program's own permission, which allows all of the program's commands.
 PermissionCatalogue program_catalogue(const ProgramCommands& commands);
 
-// The local grant (window "main", local pages, the default set of every standard group: none today) and the studio
-// grant (window "main", remote pages matching the studio page URL, the report export permission).
-Result<std::vector<Grant>> program_grants(const PermissionCatalogue& catalogue);
+// The studio grant: window "main", remote pages matching the studio page URL, the report export permission. Local
+// pages get no grant: the shell offers no standard command groups, and the boot page calls no command.
+Result<std::vector<Grant>> program_grants();
 
 // The grants resolved over the catalogue.
 Result<PermissionTable> program_permission_table(const ProgramCommands& commands);

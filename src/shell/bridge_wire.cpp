@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
+
 namespace orvanto::shell {
 
 namespace {
-
-bool is_id_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
 
 // Walks the members before `args`, each a key and a string value, without unescaping.
 class HeadReader {
@@ -43,24 +42,6 @@ class HeadReader {
   std::string_view m_text;
   size_t m_at = 0;
 };
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
 
 // The four hexadecimal digits of a \u escape at `at`, or none.
 std::optional<char32_t> hex4(std::string_view text, size_t at) {
@@ -155,7 +136,7 @@ Result<BridgeRequest> read_bridge_request(std::string_view text) {
     if (!value) return fail("the member " + std::string(*key) + " is not a string");
     std::string_view raw = value->substr(1, value->size() - 2);
     if (*key == "\"id\"" && !has_id) {
-      if (raw.empty() || raw.size() > MAX_REQUEST_ID || !std::ranges::all_of(raw, is_id_character))
+      if (raw.empty() || raw.size() > MAX_REQUEST_ID || !std::ranges::all_of(raw, is_ascii_id_character))
         return fail("an id that the page script does not write");
       request.id = raw;
       has_id = true;

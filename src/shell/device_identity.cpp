@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include "base/ascii.h"
 #include "os/file_system.h"
 #include "os/system.h"
 
@@ -12,10 +13,6 @@ namespace {
 constexpr size_t MIN_DEVICE_ID_BYTES = 8;
 constexpr size_t MAX_DEVICE_ID_BYTES = 80;
 constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
-bool is_device_id_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
 
 }  // namespace
 
@@ -28,7 +25,7 @@ std::optional<std::filesystem::path> device_settings_file() {
 bool is_valid_device_id(std::string_view id) {
   if (id.size() < MIN_DEVICE_ID_BYTES || id.size() > MAX_DEVICE_ID_BYTES) return false;
   for (char c : id) {
-    if (!is_device_id_byte(c)) return false;
+    if (!is_ascii_id_character(c)) return false;
   }
   return true;
 }

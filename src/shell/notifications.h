@@ -43,8 +43,6 @@ class NotificationBook {
   // The page withdrew its notification `page_id`. Returns the service id to close, which is forgotten.
   std::optional<std::uint32_t> withdrawn(std::uint64_t page_id);
 
-  std::size_t size() const { return m_shown.size(); }
-
  private:
   struct Shown {
     std::uint64_t page_id = 0;

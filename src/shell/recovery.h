@@ -191,8 +191,6 @@ class StudioRecovery {
 
   RecoveryEffects handle(const RecoveryEvent& event);
 
-  bool failing() const { return m_failing; }
-
  private:
   RecoveryEffects on(const recovery_event::Started& event);
   RecoveryEffects on(const recovery_event::Committed& event);

@@ -52,7 +52,6 @@ inline constexpr std::string_view BUTTON_RELOAD = "Перезагрузить";
 inline constexpr std::string_view OPENING_OFFICE = "Открываю офис…";
 
 inline constexpr std::string_view LOG_RELOADING = "перезагружаю страницу студии";
-inline constexpr std::string_view LOG_GIVING_UP = "показываю экран ошибки";
 inline constexpr std::string_view LOG_UNRESPONSIVE = "страница студии не отвечает";
 
 // The one action of a studio notification: a click on it opens the studio window.

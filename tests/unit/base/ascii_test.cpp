@@ -35,5 +35,19 @@ TEST(Ascii, LowersAsciiLettersOnly) {
   EXPECT_FALSE(equals_ascii_lower(".tar", ".TAR"));  // the second text is the lower-case form
 }
 
+TEST(Ascii, IdCharactersAreLettersDigitsHyphenAndUnderscore) {
+  for (char c : std::string_view("azAZ09-_")) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(is_ascii_id_character(c));
+  }
+  // The neighbours of each range, the separators that ids must not hold, and every byte above ASCII.
+  for (char c : std::string_view("`{@[/:. \0\n+=\"\\", 14)) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_FALSE(is_ascii_id_character(c));
+  }
+  for (int byte = 0x80; byte <= 0xFF; ++byte)
+    EXPECT_FALSE(is_ascii_id_character(static_cast<char>(byte))) << byte;
+}
+
 }  // namespace
 }  // namespace orvanto

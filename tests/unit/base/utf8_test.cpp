@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvanto {
@@ -88,6 +91,41 @@ TEST(Utf8, CutsAtTheLastCharacterBoundaryWithinTheBound) {
   for (const auto& c : CUT_CASES) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " at " + std::to_string(c.max_bytes));
     EXPECT_EQ(cut_utf8(c.text, c.max_bytes), c.kept);
+  }
+}
+
+TEST(Utf8, AppendsEachScalarValueAsTheDecoderReadsIt) {
+  // The ends of each encoded length, and the neighbours of the surrogates.
+  constexpr char32_t CODE_POINTS[] = {0x0, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x10FFFF};
+  constexpr std::size_t LENGTHS[] = {1, 1, 2, 2, 3, 3, 3, 3, 3, 4, 4};
+  for (std::size_t i = 0; i < std::size(CODE_POINTS); ++i) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(CODE_POINTS[i]));
+    std::string out = "x";
+    append_utf8(out, CODE_POINTS[i]);
+    ASSERT_EQ(out.size(), 1 + LENGTHS[i]);
+    EXPECT_EQ(decode_utf8_character(std::string_view(out).substr(1)), (Utf8Character{CODE_POINTS[i], LENGTHS[i]}));
+  }
+}
+
+struct LengthCase {
+  std::string_view text;
+  std::size_t length;
+};
+constexpr LengthCase LENGTH_CASES[] = {
+    {"a", 1},               // ASCII
+    {"Жb", 2},              // a two-byte lead
+    {"€", 3},               // a three-byte lead
+    {"😀", 4},              // a four-byte lead
+    {"\x80x"sv, 1},         // a stray continuation byte is a character of its own
+    {"\xF8\x80\x80"sv, 1},  // a byte that leads nothing, likewise
+    {"\xE2\x82"sv, 2},      // a sequence cut short by the end: what is left
+    {"\xC3z"sv, 2},         // the continuation bytes are not checked
+};
+
+TEST(Utf8, SequenceLengthGoesByTheLeadByteAlone) {
+  for (const auto& c : LENGTH_CASES) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(utf8_sequence_length(c.text), c.length);
   }
 }
 

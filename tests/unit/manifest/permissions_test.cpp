@@ -88,15 +88,12 @@ TEST(ProgramPermissions, RefusesAndDoesNotKnowAnythingBeyondTheExportCommands) {
   }
 }
 
-// A small catalogue of one standard group and one permission of the program's own.
+// A small catalogue of the program's own permissions.
 PermissionCatalogue fixture_catalogue() {
   PermissionCatalogue catalogue;
-  catalogue.groups.push_back({.name = "tool",
-                              .permissions = {{.identifier = "allow-run", .allow = {"run"}, .deny = {}},
-                                              {.identifier = "deny-run", .allow = {}, .deny = {"run"}},
-                                              {.identifier = "allow-stop", .allow = {"stop"}, .deny = {}}},
-                              .default_set = {"allow-run"}});
-  catalogue.own.push_back({.identifier = "allow-save", .allow = {"save"}, .deny = {}});
+  catalogue.own = {{.identifier = "allow-run", .allow = {"run"}, .deny = {}},
+                   {.identifier = "deny-run", .allow = {}, .deny = {"run"}},
+                   {.identifier = "allow-save", .allow = {"save"}, .deny = {}}};
   return catalogue;
 }
 
@@ -116,10 +113,10 @@ CallContext local_call(std::string_view window, std::string_view webview) {
 
 TEST(PermissionTable, AMatchingDenialWinsOverAnyAllowance) {
   auto table = PermissionTable::resolve(
-      fixture_catalogue(), {local_grant({"*"}, {}, {"tool:default"}), local_grant({"side-*"}, {}, {"tool:deny-run"})});
+      fixture_catalogue(), {local_grant({"*"}, {}, {"allow-run"}), local_grant({"side-*"}, {}, {"deny-run"})});
   ASSERT_TRUE(table.has_value()) << table.error();
-  EXPECT_TRUE(table->allows("tool:run", local_call("main", "main")));
-  EXPECT_FALSE(table->allows("tool:run", local_call("side-1", "side-1")));
+  EXPECT_TRUE(table->allows("run", local_call("main", "main")));
+  EXPECT_FALSE(table->allows("run", local_call("side-1", "side-1")));
 }
 
 TEST(PermissionTable, AWebViewLabelCanMatchInsteadOfTheWindowLabel) {
@@ -129,30 +126,14 @@ TEST(PermissionTable, AWebViewLabelCanMatchInsteadOfTheWindowLabel) {
   EXPECT_FALSE(table->allows("save", local_call("pane-1", "main")));
 }
 
-TEST(PermissionTable, NamesOnePermissionOfAGroup) {
-  auto table = PermissionTable::resolve(fixture_catalogue(), {local_grant({"main"}, {}, {"tool:allow-stop"})});
-  ASSERT_TRUE(table.has_value()) << table.error();
-  EXPECT_TRUE(table->allows("tool:stop", local_call("main", "main")));
-  EXPECT_FALSE(table->allows("tool:run", local_call("main", "main")));
-}
-
 TEST(PermissionTable, RefusesToResolveUnknownNames) {
-  PermissionCatalogue broken_default = fixture_catalogue();
-  broken_default.groups[0].default_set.push_back("allow-fly");
-  struct Case {
-    std::string_view why;
-    PermissionCatalogue catalogue;
-    std::string permission;
+  const std::string_view cases[] = {
+      "allow-load",  // no such permission
+      "ALLOW-RUN",   // identifiers are exact
   };
-  const Case cases[] = {
-      {"unknown own permission", fixture_catalogue(), "allow-load"},
-      {"unknown group", fixture_catalogue(), "menu:default"},
-      {"unknown permission of a group", fixture_catalogue(), "tool:allow-fly"},
-      {"a default set naming a missing permission", broken_default, "tool:default"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    auto table = PermissionTable::resolve(c.catalogue, {local_grant({"main"}, {}, {c.permission})});
+  for (auto permission : cases) {
+    SCOPED_TRACE(permission);
+    auto table = PermissionTable::resolve(fixture_catalogue(), {local_grant({"main"}, {}, {std::string(permission)})});
     ASSERT_FALSE(table.has_value());
     EXPECT_NE(table.error().find("\"test\""), std::string::npos) << table.error();  // names the grant
   }

@@ -34,8 +34,10 @@ TEST(NotificationBook, OtherActionsAndStrangeIdsAreNoClick) {
   // The token went with the other action; it is not kept for a later click.
   EXPECT_EQ(book.action_invoked(7, DEFAULT_ACTION)->activation_token, "");
   EXPECT_FALSE(book.action_invoked(8, DEFAULT_ACTION).has_value());  // another program's notification
-  book.activation_token(8, "not ours");
-  EXPECT_EQ(book.size(), 1U);
+  book.activation_token(8, "not ours");                              // keeps nothing for an id that is not the page's
+  EXPECT_FALSE(book.action_invoked(8, DEFAULT_ACTION).has_value());
+  EXPECT_FALSE(book.closed(8).has_value());
+  EXPECT_EQ(book.closed(7), 100U);
 }
 
 TEST(NotificationBook, ClosingFromEitherSideForgets) {
@@ -47,7 +49,8 @@ TEST(NotificationBook, ClosingFromEitherSideForgets) {
   EXPECT_FALSE(book.action_invoked(7, DEFAULT_ACTION).has_value());
   EXPECT_EQ(book.withdrawn(200), 9U);
   EXPECT_FALSE(book.withdrawn(200).has_value());
-  EXPECT_EQ(book.size(), 0U);
+  EXPECT_FALSE(book.closed(9).has_value());
+  EXPECT_FALSE(book.action_invoked(9, DEFAULT_ACTION).has_value());
 }
 
 TEST(NotificationBook, APageNotificationShownAgainKeepsOnlyTheNewestId) {

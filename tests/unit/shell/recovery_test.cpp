@@ -125,6 +125,14 @@ const RecoveryEffect STOP_LOADING{.kind = Kind::StopLoading};
 const RecoveryEffect WATCH{.kind = Kind::WatchNetwork};
 const RecoveryEffect ENGINE{.kind = Kind::LeaveToEngine};
 
+// Whether the recovery holds the studio for unreachable, seen from outside: once a hang passes, the bar that comes
+// back says so. Leaves the recovery as it was.
+bool holds_unreachable(StudioRecovery& recovery) {
+  recovery.handle(ev::Responsiveness{.responsive = false});
+  auto effects = recovery.handle(ev::Responsiveness{.responsive = true});
+  return !effects.empty() && effects.back() == bar(Bar::Unreachable);
+}
+
 ev::Failed failed(FailureKind kind, std::string address = STUDIO, Clock::time_point at = T0) {
   return {.kind = kind, .detail = "", .address = std::move(address), .at = at};
 }
@@ -357,7 +365,7 @@ TEST(StudioRecovery, TimesLoadsWithTheBoundItWasGivenAndNamesItOnTheFailureScree
   ASSERT_GE(effects.size(), 2u);
   EXPECT_EQ(effects[1], log(failure_log(FailureKind::TimedOut, "Нет ответа за 3 с.", STUDIO, RetryMode::Automatic)));
   EXPECT_TRUE(effects[1].text.starts_with(texts::TIMED_OUT)) << effects[1].text;
-  EXPECT_TRUE(recovery.failing());
+  EXPECT_TRUE(holds_unreachable(recovery));
 }
 
 TEST(StudioRecovery, FailureTextSaysWhatWhereAndHowItGoesOn) {
@@ -387,9 +395,9 @@ TEST(StudioRecovery, BackoffGrowsUntilAStudioPageCommitsAndAfterTheUsersRetry) {
   EXPECT_EQ(delay_after(FailureKind::Refused), 2s);
   EXPECT_EQ(delay_after(FailureKind::Offline), 4s);
   EXPECT_EQ(delay_after(FailureKind::TimedOut), 8s);
-  EXPECT_TRUE(recovery.failing());
+  EXPECT_TRUE(holds_unreachable(recovery));
   recovery.handle(ev::Committed{.address = STUDIO});
-  EXPECT_FALSE(recovery.failing());
+  EXPECT_FALSE(holds_unreachable(recovery));
   EXPECT_EQ(delay_after(FailureKind::HostNotFound), 2s);
   EXPECT_EQ(delay_after(FailureKind::HostNotFound), 4s);
   recovery.handle(ev::BarButton{.responsive = true});
@@ -401,7 +409,7 @@ TEST(StudioRecovery, TheUsersRetryForgetsTheDeathsBeforeIt) {
   recovery.handle(ON_SCREEN);
   for (auto after : {0s, 1s, 2s})
     recovery.handle(died(after));
-  ASSERT_TRUE(recovery.failing());
+  ASSERT_TRUE(holds_unreachable(recovery));
   recovery.handle(RELOAD);
   recovery.handle(ON_SCREEN);
   EXPECT_EQ(recovery.handle(died(3s)).back(), load(ROOM));
