@@ -130,6 +130,16 @@ class WaylandDisplay:
     def environment(self):
         return {"WAYLAND_DISPLAY": self.name, "XDG_RUNTIME_DIR": self.runtime_dir, "GDK_BACKEND": "wayland"}
 
+    def bus_address(self):
+        """The address of the compositor's session bus, where its remote desktop service is."""
+        for pid, name, _ in descendants(self.process.pid):
+            if name == "mutter":
+                with open(f"/proc/{pid}/environ", "rb") as environ:
+                    for entry in environ.read().split(b"\0"):
+                        if entry.startswith(b"DBUS_SESSION_BUS_ADDRESS="):
+                            return entry.split(b"=", 1)[1].decode()
+        raise RuntimeError("no session bus of mutter found")
+
     def stop(self):
         stop_process_group(self.process)
         self.log.close()

@@ -1,12 +1,19 @@
 """The keys that the page gets first and the window acts on after it: undo and redo in text fields, in a Latin
 and in a Russian keyboard group, the find bar, and none of them when the page has taken the key itself."""
 
+import json
+import os
 import re
+import subprocess
 import time
 import unittest
 
-from harness import html, wait_until, x11_only
+from harness import DISPLAY_SERVER, StudioTestCase, html, stop_process, wait_until, x11_only
 from window_session import WindowSessionTestCase
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_PYTHON = "/usr/bin/python3"  # with GLib's introspection, for the Wayland keyboard
+
 
 # Two text fields, the one named `focus` focused, that report each change with its kind; the page keeps Ctrl+Z
 # in the second one for itself.
@@ -26,6 +33,58 @@ document.getElementById('own').addEventListener('keydown', (e) => {
 document.getElementById('FOCUS').focus();
 report({loaded: true});
 </script>""".replace("FOCUS", focus))
+
+
+class WaylandKeyboard:
+    """Real key presses on the headless mutter of a Wayland run (wayland_keyboard.py)."""
+
+    def __init__(self, display):
+        self.process = subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(HERE, "wayland_keyboard.py")],
+            env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": display.bus_address()}, stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True)
+        if json.loads(self.process.stdout.readline() or "{}").get("ready") is not True:
+            self.stop()
+            raise RuntimeError("mutter's remote desktop session did not start")
+
+    def send(self, command, argument):
+        self.process.stdin.write(f"{command} {argument}\n")
+        self.process.stdin.flush()
+        json.loads(self.process.stdout.readline())  # done
+        time.sleep(0.2)
+
+    def stop(self):
+        self.process.stdin.close()
+        stop_process(self.process)
+        self.process.stdout.close()
+
+
+@unittest.skipUnless(DISPLAY_SERVER == "wayland", "sends its keys through the Wayland compositor")
+class UndoRedoOnWayland(StudioTestCase):
+    def test_undo_and_redo_under_wayland(self):
+        self.studio.page("/my-studio/", fields_page("field"))
+        self.launch()
+        keyboard = WaylandKeyboard(self.display)
+        self.addCleanup(keyboard.stop)
+        self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if r.get("loaded")]))
+        values = lambda: [(r["value"], r["kind"])  # noqa: E731
+                          for r in sorted((r for r in self.studio.reports if "kind" in r), key=lambda r: r["order"])]
+        # The window takes the keyboard focus once it is mapped: type until the field has the text.
+        for _ in range(5):
+            keyboard.send("key", "ctrl+a")
+            keyboard.send("type", "brief")
+            if wait_until(lambda: values()[-1:] == [("brief", "insertText")], timeout=3):
+                break
+        self.assertEqual(values()[-1:], [("brief", "insertText")])
+        keyboard.send("key", "ctrl+z")
+        self.assertTrue(wait_until(lambda: values()[-1:][0][1:] == ("historyUndo",), timeout=5), values())
+        self.assertNotEqual(values()[-1][0], "brief")
+        keyboard.send("key", "ctrl+shift+z")
+        self.assertTrue(wait_until(lambda: values()[-1:] == [("brief", "historyRedo")], timeout=5), values())
+        keyboard.send("key", "ctrl+z")
+        keyboard.send("key", "ctrl+y")
+        self.assertTrue(wait_until(lambda: len([v for v in values() if v[1] == "historyRedo"]) == 2, timeout=5),
+                        values())
 
 
 @x11_only
