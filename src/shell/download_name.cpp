@@ -1,4 +1,7 @@
 #include "shell/download_name.h"
+
+#include <unicode/uchar.h>
+
 #include "base/ascii.h"
 #include "base/utf8.h"
 
@@ -14,7 +17,12 @@ bool is_replaced(char32_t c) {
   if (c == U'/' || c == U'\\') return true;
   // Bidirectional embeddings, overrides and isolates, and the marks: they change how the name reads.
   if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return true;
-  return c == 0x200E || c == 0x200F || c == 0x061C;
+  if (c == 0x200E || c == 0x200F || c == 0x061C) return true;
+  // The line and paragraph separators, which break the name over lines, and every character that a file manager
+  // draws as nothing (zero-width spaces and joiners, the Hangul fillers, variation selectors, tags): they hide
+  // where a name really ends ("invoice.pdf" and fillers before ".exe").
+  if (c == 0x2028 || c == 0x2029) return true;
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
 }
 
 bool is_trimmed(char c) {

@@ -17,8 +17,10 @@ inline constexpr std::size_t MAX_DOWNLOAD_NAME_BYTES = 200;
 inline constexpr std::string_view FALLBACK_DOWNLOAD_NAME = "download";
 
 // Turns a suggested name into one file name: a slash, a backslash, a control character (C0, DEL and C1), a
-// character that reorders text (the bidirectional controls, which can make "exe.pdf" of "fdp.exe") and every byte
-// that is not part of valid UTF-8 each become "_"; leading full stops and spaces go (no hidden file, no "." or
+// character that reorders text (the bidirectional controls, which can make "exe.pdf" of "fdp.exe"), a line or
+// paragraph separator, a character that is drawn as nothing (Unicode's default-ignorable characters: zero-width
+// spaces and joiners, the Hangul fillers, variation selectors) and every byte that is not part of valid UTF-8
+// each become "_"; leading full stops and spaces go (no hidden file, no "." or
 // ".."), as do trailing spaces and full stops; a name longer than MAX_DOWNLOAD_NAME_BYTES loses the end of its
 // stem, at a character boundary, and keeps a short extension. Never empty.
 std::string sanitize_download_name(std::string_view suggested);

@@ -36,6 +36,14 @@ TEST(DownloadName, KeepsOneVisibleHonestFileName) {
       {.suggested = "sur\xed\xa0\x80.bin", .saved = "sur___.bin"},  // a UTF-16 surrogate
       {.suggested = "cut\xd0", .saved = "cut_"},                    // a sequence cut short
       {.suggested = "emoji 😀.png", .saved = "emoji 😀.png"},       // four-byte characters stay
+      // Characters that break the name over lines or are drawn as nothing, hiding where the name really ends.
+      {.suggested = "invoice.pdf\u3164\u3164\u3164….exe", .saved = "invoice.pdf___….exe"},  // Hangul fillers
+      {.suggested = "a\u115Fb\u1160c\uFFA0.exe", .saved = "a_b_c_.exe"},                    // the other Hangul fillers
+      {.suggested = "report.pdf\u2028.exe", .saved = "report.pdf_.exe"},                    // line separator
+      {.suggested = "report.pdf\u2029.exe", .saved = "report.pdf_.exe"},                    // paragraph separator
+      {.suggested = "in\u200Bvoice\u00ADx\uFEFF.exe", .saved = "in_voice_x_.exe"},  // zero width, soft hyphen, BOM
+      {.suggested = "tag\U000E0041.exe", .saved = "tag_.exe"},                      // a tag character
+      {.suggested = "한글 ㅎ.txt", .saved = "한글 ㅎ.txt"},                         // visible Hangul stays
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suggested);
