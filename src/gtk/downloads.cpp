@@ -35,10 +35,11 @@ void refuse(WebKitDownload* download, std::string_view reason, LogLimit& log_lim
 }  // namespace
 
 WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
-                                 ShowFile show_file)
+                                 const shell::FrameOrigins& frames, ShowFile show_file)
     : m_view(hold(view)),
       m_show_file(std::move(show_file)),
       m_gate(std::move(studio_host)),
+      m_frames(frames),
       m_bar(messages, BarPlace::OverPage, BarClose::Offered, [this](BarResponse response) { bar_response(response); }) {
   // What a copy that was killed in the middle of a download left in the Downloads folder goes, on a thread of its
   // own: the folder may be large or slow, and the window does not wait for it.
@@ -66,7 +67,8 @@ void WindowDownloads::navigation_requested(std::string_view url, platform::Gestu
 
 void WindowDownloads::started(WebKitDownload* download) {
   const char* page = webkit_web_view_get_uri(m_view.get());
-  auto verdict = m_gate.admit(page != nullptr ? page : "", request_uri(download), shell::DownloadGate::Clock::now());
+  auto verdict = m_gate.admit(page != nullptr ? page : "", request_uri(download), m_frames.other_frames(),
+                              shell::DownloadGate::Clock::now());
   if (verdict != shell::DownloadVerdict::Save) {
     refuse(download, shell::refusal_reason(verdict), m_log_limit);
     return;

@@ -32,7 +32,9 @@ class WindowDownloads {
   // Shows a saved file in the file manager, at the user's request made by an input event at `event_time`.
   using ShowFile = std::function<void(const std::filesystem::path& file, std::uint32_t event_time)>;
 
-  WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host, ShowFile show_file);
+  // `frames` (the permission gate's, which outlives this) says whether the page holds frames of other origins.
+  WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
+                  const shell::FrameOrigins& frames, ShowFile show_file);
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;
   WindowDownloads& operator=(const WindowDownloads&) = delete;
@@ -71,6 +73,7 @@ class WindowDownloads {
   GObjectPtr<WebKitWebView> m_view;
   ShowFile m_show_file;
   shell::DownloadGate m_gate;
+  const shell::FrameOrigins& m_frames;
   std::map<WebKitDownload*, Pending> m_pending;
   MessageBar m_bar;
   WebKitDownload* m_running = nullptr;  // the download whose progress the bar shows, while it runs

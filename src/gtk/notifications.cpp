@@ -1,5 +1,6 @@
 #include "gtk/notifications.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -58,8 +59,6 @@ DesktopNotifications::~DesktopNotifications() {
   g_signal_handlers_disconnect_by_data(m_view.get(), this);
   for (auto& [id, notification] : m_notifications)
     g_signal_handlers_disconnect_by_data(notification.get(), this);
-  for (auto& notification : m_waiting)
-    g_signal_handlers_disconnect_by_data(notification.get(), this);
   if (m_bus != nullptr && m_subscription != 0) g_dbus_connection_signal_unsubscribe(m_bus.get(), m_subscription);
 }
 
@@ -67,28 +66,30 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view, WebKitN
                                                     gpointer data) {
   auto* self = static_cast<DesktopNotifications*>(data);
   no_throw([&] {
-    // Only the studio origin holds the grant; anything else that got this far is dropped.
+    // Only the studio origin holds the grant; anything else that got this far is dropped. The grant is the
+    // origin's, given before any page asks, so the page's frames play no part here.
     const char* uri = webkit_web_view_get_uri(view);
-    if (shell::decide_permission(shell::PermissionKind::Notifications, uri != nullptr ? uri : "", self->m_studio_url) !=
-        shell::PermissionAnswer::Grant) {
+    if (shell::decide_permission(shell::PermissionKind::Notifications, uri != nullptr ? uri : "", self->m_studio_url,
+                                 shell::OtherFrames::Absent) != shell::PermissionAnswer::Grant) {
+      return;
+    }
+    std::uint64_t page_id = webkit_notification_get_id(notification);
+    auto arrival = self->m_queue.arrived(page_id, shell::NotificationQueue::Clock::now());
+    using enum shell::NotificationQueue::Arrival;
+    if (arrival == TooMany || arrival == NoBus) {
+      if (arrival == TooMany) self->log("a notification was not shown: too many notifications in a short time");
+      webkit_notification_close(notification);  // the page learns that it is gone
       return;
     }
     g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), self);
-    self->m_notifications[webkit_notification_get_id(notification)] = hold(notification);
-    if (self->m_bus == nullptr) {
-      self->m_waiting.push_back(hold(notification));
-      self->connect_bus();
-    } else {
-      self->send(notification);
+    self->m_notifications[page_id] = hold(notification);
+    if (arrival == Send) {
+      self->send(page_id);
+    } else if (arrival == Connect) {
+      g_bus_get(G_BUS_TYPE_SESSION, self->m_cancellable.get(), on_bus_ready, self);
     }
   });
   return TRUE;  // shown here, not by the engine
-}
-
-void DesktopNotifications::connect_bus() {
-  if (m_connecting) return;
-  m_connecting = true;
-  g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), on_bus_ready, this);
 }
 
 void DesktopNotifications::on_bus_ready(GObject*, GAsyncResult* result, gpointer data) {
@@ -96,12 +97,15 @@ void DesktopNotifications::on_bus_ready(GObject*, GAsyncResult* result, gpointer
   GDBusConnection* bus = g_bus_get_finish(result, &error);
   if (cancelled(error)) return;
   auto* self = static_cast<DesktopNotifications*>(data);
-  self->m_connecting = false;
   if (bus == nullptr) {
-    log_line(std::string("notifications are not shown: no session bus: ") + error->message);
-    for (auto& waiting : self->m_waiting)
-      webkit_notification_close(waiting.get());
-    self->m_waiting.clear();
+    self->log(std::string("notifications are not shown: no session bus: ") + error->message);
+    for (std::uint64_t page_id : self->m_queue.bus_failed(shell::NotificationQueue::Clock::now())) {
+      auto it = self->m_notifications.find(page_id);
+      if (it == self->m_notifications.end()) continue;  // withdrawn while the bus was looked for
+      NotificationPtr notification = hold(it->second.get());
+      self->forget(page_id);
+      webkit_notification_close(notification.get());
+    }
     return;
   }
   self->m_bus.reset(bus);
@@ -119,24 +123,26 @@ void DesktopNotifications::on_capabilities(GObject* source, GAsyncResult* result
   g_autoptr(GVariant) answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   if (cancelled(error)) return;
   auto* self = static_cast<DesktopNotifications*>(data);
+  std::optional<bool> reads_markup;
   if (answer != nullptr) {
     g_autofree const char** capabilities = nullptr;
     g_variant_get(answer, "(^a&s)", &capabilities);
+    reads_markup = false;
     for (const char** c = capabilities; c != nullptr && *c != nullptr; ++c)
-      self->m_markup = self->m_markup || std::string_view(*c) == "body-markup";
+      reads_markup = *reads_markup || std::string_view(*c) == "body-markup";
   }
-  // Without an answer the notifications still go: the call to show them says whether a service is there.
-  auto waiting = std::move(self->m_waiting);
-  for (auto& notification : waiting)
-    self->send(notification.get());
+  // Without an answer the notifications still go, escaped: the call to show them says whether a service is there.
+  for (std::uint64_t page_id : self->m_queue.capabilities_known(reads_markup))
+    self->send(page_id);
 }
 
-void DesktopNotifications::send(WebKitNotification* notification) {
-  std::uint64_t page_id = webkit_notification_get_id(notification);
-  if (!m_notifications.contains(page_id)) return;  // the page closed it while the bus was reached
+void DesktopNotifications::send(std::uint64_t page_id) {
+  auto it = m_notifications.find(page_id);
+  if (it == m_notifications.end()) return;  // the page closed it while the service was asked
+  WebKitNotification* notification = it->second.get();
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
-  std::string text = shell::notification_body(body != nullptr ? body : "", m_markup);
+  std::string text = shell::notification_body(body != nullptr ? body : "", m_queue.service_reads_markup());
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", shell::DEFAULT_ACTION.data());
@@ -159,7 +165,7 @@ void DesktopNotifications::on_notify_answer(GObject* source, GAsyncResult* resul
   auto* self = call->self;
   auto it = self->m_notifications.find(call->page_id);
   if (answer == nullptr) {
-    log_line(std::string("a notification was not shown: ") + error->message);
+    self->log(std::string("a notification was not shown: ") + error->message);
     // The page learns that its notification is gone.
     if (it != self->m_notifications.end()) webkit_notification_close(it->second.get());
     return;
@@ -186,6 +192,10 @@ void DesktopNotifications::on_page_closed(WebKitNotification* notification, gpoi
                            g_variant_new("(u)", *service_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
                            nullptr);
   }
+}
+
+void DesktopNotifications::log(std::string_view text) {
+  if (auto line = m_log_limit.admit("notifications", text, LogLimit::Clock::now())) log_line(*line);
 }
 
 void DesktopNotifications::forget(std::uint64_t page_id) {

@@ -7,8 +7,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "base/log_limit.h"
 #include "gtk/gobject_ptr.h"
 #include "shell/notifications.h"
 
@@ -42,9 +43,9 @@ class DesktopNotifications {
   static void on_service_signal(GDBusConnection* bus, const char* sender, const char* path, const char* interface,
                                 const char* signal, GVariant* parameters, gpointer self);
 
-  void connect_bus();
-  void send(WebKitNotification* notification);
+  void send(std::uint64_t page_id);
   void forget(std::uint64_t page_id);
+  void log(std::string_view text);
 
   GObjectPtr<WebKitWebView> m_view;  // held, so that the handlers can be disconnected
   std::string m_studio_url;
@@ -52,11 +53,10 @@ class DesktopNotifications {
   GObjectPtr<GCancellable> m_cancellable;
   GObjectPtr<GDBusConnection> m_bus;
   guint m_subscription = 0;
-  bool m_connecting = false;
-  bool m_markup = false;
-  std::vector<NotificationPtr> m_waiting;                    // shown by the page before the bus was reached
-  std::map<std::uint64_t, NotificationPtr> m_notifications;  // by the page's id, while shown or on the way
+  shell::NotificationQueue m_queue;
+  std::map<std::uint64_t, NotificationPtr> m_notifications;  // by the page's id, while shown, waiting or on the way
   shell::NotificationBook m_book;
+  LogLimit m_log_limit;
 };
 
 }  // namespace orvanto::gtk

@@ -27,6 +27,30 @@ constexpr const char* PRESS_SCRIPT = R"js((() => {
   window.addEventListener('keydown', tell, true);
 })();)js";
 
+constexpr const char* FRAME_HANDLER = "orvantoFrame";
+
+// Runs in every frame too, in the same world: tells the shell that its document is in the page, with the
+// document's origin and a name chosen at random, before any of the document's own scripts runs, and that it left
+// the page when it is hidden (unloaded or put into the back-forward cache), or came back. The page's scripts can
+// neither reach the handler nor remove these listeners, which belong to this world.
+constexpr const char* FRAME_SCRIPT = R"js((() => {
+  const handler = window.webkit.messageHandlers.orvantoFrame;
+  const name = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join('-');
+  const origin = String(self.origin);
+  const tell = (shown) => handler.postMessage({document: name, origin, shown});
+  tell(true);
+  window.addEventListener('pagehide', () => tell(false), true);
+  window.addEventListener('pageshow', (event) => { if (event.persisted) tell(true); }, true);
+})();)js";
+
+// A string member of a frame script's message, or an empty one.
+std::string string_member(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
+  if (member == nullptr || !jsc_value_is_string(member)) return {};
+  g_autofree char* text = jsc_value_to_string(member);
+  return text != nullptr ? text : "";
+}
+
 PermissionKind kind_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return PermissionKind::PointerLock;
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
@@ -37,15 +61,22 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 }  // namespace
 
 PermissionGate::PermissionGate(WebKitWebView* view, WebKitUserContentManager* content, std::string studio_url)
-    : m_view(hold(view)), m_content(hold(content)), m_studio_url(std::move(studio_url)) {
-  g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new_for_world(PRESS_SCRIPT, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
-  webkit_user_content_manager_add_script(m_content.get(), script);
+    : m_view(hold(view)), m_content(hold(content)), m_studio_url(studio_url), m_frames(std::move(studio_url)) {
+  for (const char* source : {FRAME_SCRIPT, PRESS_SCRIPT}) {
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content.get(), script);
+  }
   webkit_user_content_manager_register_script_message_handler_in_world(m_content.get(), HANDLER, WORLD);
+  webkit_user_content_manager_register_script_message_handler_in_world(m_content.get(), FRAME_HANDLER, WORLD);
   std::string signal = std::string("script-message-received::") + HANDLER;
   g_signal_connect(m_content.get(), signal.c_str(), G_CALLBACK(on_frame_pressed), this);
+  std::string frame_signal = std::string("script-message-received::") + FRAME_HANDLER;
+  g_signal_connect(m_content.get(), frame_signal.c_str(), G_CALLBACK(on_frame_shown), this);
   g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 }
 
 PermissionGate::~PermissionGate() {
@@ -61,12 +92,39 @@ void PermissionGate::on_frame_pressed(WebKitUserContentManager*, WebKitJavascrip
   self->m_pressed_origin = origin != nullptr ? origin : "";
 }
 
+void PermissionGate::on_frame_shown(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* self = static_cast<PermissionGate*>(data);
+  no_throw([&] {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_object(value)) return;
+    std::string document = string_member(value, "document");
+    g_autoptr(JSCValue) shown = jsc_value_object_get_property(value, "shown");
+    if (shown != nullptr && jsc_value_to_boolean(shown)) {
+      self->m_frames.shown(document, string_member(value, "origin"));
+    } else {
+      self->m_frames.hidden(document);
+    }
+  });
+}
+
+// A new top document: the old one's frames are gone with it. The new document's frames report only after this,
+// as the engine creates them while it parses the document, and its own report does not matter (it either is of
+// the studio's origin, or it asks as another origin and is refused anyway).
+void PermissionGate::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PermissionGate*>(data)->m_frames.clear();
+}
+
+void PermissionGate::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<PermissionGate*>(data)->m_frames.clear();
+}
+
 gboolean PermissionGate::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<PermissionGate*>(data);
   const PermissionAnswer answer = no_throw(PermissionAnswer::Deny, [&] {
     const char* uri = webkit_web_view_get_uri(view);
-    return shell::decide_permission(
-        kind_of(request), shell::asking_page(self->m_pressed_origin, uri != nullptr ? uri : ""), self->m_studio_url);
+    return shell::decide_permission(kind_of(request),
+                                    shell::asking_page(self->m_pressed_origin, uri != nullptr ? uri : ""),
+                                    self->m_studio_url, self->m_frames.other_frames());
   });
   if (answer == PermissionAnswer::Grant) {
     webkit_permission_request_allow(request);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gtk/gobject_ptr.h"
+#include "shell/permissions.h"
 
 // Applies the studio's permission policy (shell/permissions.h) to the engine's permission requests.
 namespace orvanto::gtk {
@@ -14,6 +15,10 @@ namespace orvanto::gtk {
 // origin. The engine says which view asks, not which frame: a request is judged by the origin of the frame in
 // which the user last pressed a pointer button or a key (these requests need the user's gesture in the asking
 // frame), the main frame until then. A small script in every frame, in a script world of its own, reports it.
+// Pointer lock and clipboard reading need more: while the page holds any frame of another origin, that frame may
+// be the one that asks, inside the user's press on the studio, so they are refused. The same world's scripts
+// report each document of the page with its origin, and when it goes; a new top document or a new page process
+// starts afresh.
 class PermissionGate {
  public:
   PermissionGate(WebKitWebView* view, WebKitUserContentManager* content, std::string studio_url);
@@ -21,14 +26,21 @@ class PermissionGate {
   PermissionGate(const PermissionGate&) = delete;
   PermissionGate& operator=(const PermissionGate&) = delete;
 
+  // The page's documents of other origins, as the frames' scripts report them.
+  const shell::FrameOrigins& frames() const { return m_frames; }
+
  private:
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   static void on_frame_pressed(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
+  static void on_frame_shown(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
   GObjectPtr<WebKitWebView> m_view;  // both held, so that the handlers can be disconnected
   GObjectPtr<WebKitUserContentManager> m_content;
   std::string m_studio_url;
   std::string m_pressed_origin;  // empty: no frame reported yet
+  shell::FrameOrigins m_frames;
 };
 
 }  // namespace orvanto::gtk

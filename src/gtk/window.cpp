@@ -160,7 +160,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   // The page keeper's bar sits above the web view; the downloads' bar lies over the bottom of the page.
   parts.messages = std::make_unique<MessageArea>(GTK_WIDGET(view));
   parts.downloads = std::make_unique<WindowDownloads>(
-      view, *parts.messages, std::string(config::STUDIO_HOST),
+      view, *parts.messages, std::string(config::STUDIO_HOST), parts.permissions->frames(),
       [&app, view](const std::filesystem::path& file, std::uint32_t event_time) {
         // Where no file manager picks the file out, its folder opens as any folder does.
         show_in_folder(file, launch_startup_id(GTK_WIDGET(view), event_time), [&app, folder = file.parent_path()] {

@@ -18,9 +18,11 @@ bool is_studio_address(std::string_view url, std::string_view studio_host) {
 
 }  // namespace
 
-bool is_studio_download(std::string_view page_url, std::string_view download_url, std::string_view studio_host) {
+bool is_studio_download(std::string_view page_url, std::string_view download_url, std::string_view studio_host,
+                        OtherFrames others) {
   if (!is_studio_address(page_url, studio_host)) return false;
-  if (has_scheme(download_url, "data")) return download_url.find('\0') == std::string_view::npos;
+  if (has_scheme(download_url, "data"))
+    return others == OtherFrames::Absent && download_url.find('\0') == std::string_view::npos;
   // A blob: address carries the origin of the document that made it: "blob:https://host:port/uuid".
   if (has_scheme(download_url, "blob")) download_url.remove_prefix(5);
   return is_studio_address(download_url, studio_host);
@@ -32,8 +34,9 @@ void DownloadGate::navigation_requested(std::string_view url, platform::Gesture 
   m_user_requests.push_back({.at = now, .url_hash = std::hash<std::string_view>{}(url)});
 }
 
-DownloadVerdict DownloadGate::admit(std::string_view page_url, std::string_view download_url, Clock::time_point now) {
-  if (!is_studio_download(page_url, download_url, m_studio_host)) return DownloadVerdict::Foreign;
+DownloadVerdict DownloadGate::admit(std::string_view page_url, std::string_view download_url, OtherFrames others,
+                                    Clock::time_point now) {
+  if (!is_studio_download(page_url, download_url, m_studio_host, others)) return DownloadVerdict::Foreign;
   while (!m_user_requests.empty() && now - m_user_requests.front().at >= GESTURE_WINDOW)
     m_user_requests.pop_front();
   const std::size_t hash = std::hash<std::string_view>{}(download_url);

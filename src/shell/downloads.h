@@ -8,6 +8,7 @@
 
 #include "platform/app.h"
 #include "shell/opener.h"
+#include "shell/permissions.h"
 
 // Which downloads of the window are saved. The studio page may hand the user files (a report as PDF, an export of
 // its data); nothing else may put files on the user's disk, and a page may not flood the Downloads folder on its
@@ -21,10 +22,13 @@ enum class DownloadVerdict {
   TooMany,   // too many downloads in a short time without the user: cancelled
 };
 
-// Whether a download is the studio page's: the window shows a studio page (http or https on `studio_host`), and
-// the download's address is one of the studio host's too, or a blob: address of the studio's origin, or a data:
-// address (which only the page itself can have made).
-bool is_studio_download(std::string_view page_url, std::string_view download_url, std::string_view studio_host);
+// Whether a download is the studio page's own: the window shows a studio page (http or https on `studio_host`),
+// and the download's address is one of the studio host's too, or a blob: address of the studio's origin (which
+// only a document of that origin can make), or a data: address while `others` says that the page holds no frame
+// of another origin. Any document can make a data: address, a sandboxed or a data: frame as well as the studio,
+// and the engine does not say which frame started a download.
+bool is_studio_download(std::string_view page_url, std::string_view download_url, std::string_view studio_host,
+                        OtherFrames others);
 
 // Admits the window's downloads. The engine does not say whether a download came from the user; the navigation
 // that became the download does. So the window notes every navigation request with its gesture, and a download
@@ -44,9 +48,10 @@ class DownloadGate {
   // Notes a navigation request of the window's pages.
   void navigation_requested(std::string_view url, platform::Gesture gesture, Clock::time_point now);
 
-  // Judges the download of `download_url` that the page at `page_url` started at `now`. A user's request is good
-  // for one download only.
-  DownloadVerdict admit(std::string_view page_url, std::string_view download_url, Clock::time_point now);
+  // Judges the download of `download_url` that the page at `page_url`, which holds frames of other origins as
+  // `others` says, started at `now`. A user's request is good for one download only.
+  DownloadVerdict admit(std::string_view page_url, std::string_view download_url, OtherFrames others,
+                        Clock::time_point now);
 
  private:
   struct Request {

@@ -1,6 +1,7 @@
 #include "shell/notifications.h"
 
 #include <utility>
+#include <vector>
 
 namespace orvanto::shell {
 
@@ -30,6 +31,41 @@ std::string notification_body(std::string_view body, bool service_reads_markup) 
     }
   }
   return escaped;
+}
+
+NotificationQueue::Arrival NotificationQueue::arrived(std::uint64_t page_id, Clock::time_point now) {
+  if (m_bus_failed_at) {
+    if (now - *m_bus_failed_at < NO_BUS_PAUSE) return Arrival::NoBus;
+    m_bus_failed_at.reset();
+  }
+  while (!m_recent.empty() && now - m_recent.front() >= WINDOW)
+    m_recent.pop_front();
+  if (m_recent.size() >= MAX_NOTIFICATIONS) return Arrival::TooMany;
+  m_recent.push_back(now);
+  switch (m_bus) {
+    case Bus::Known:
+      return Arrival::Send;
+    case Bus::Unknown:
+      m_bus = Bus::Connecting;
+      m_waiting.push_back(page_id);
+      return Arrival::Connect;
+    case Bus::Connecting:
+      m_waiting.push_back(page_id);
+      return Arrival::Wait;
+  }
+  return Arrival::Wait;
+}
+
+std::vector<std::uint64_t> NotificationQueue::bus_failed(Clock::time_point now) {
+  m_bus = Bus::Unknown;
+  m_bus_failed_at = now;
+  return std::exchange(m_waiting, {});
+}
+
+std::vector<std::uint64_t> NotificationQueue::capabilities_known(std::optional<bool> reads_markup) {
+  m_bus = Bus::Known;
+  m_reads_markup = reads_markup.value_or(true);
+  return std::exchange(m_waiting, {});
 }
 
 void NotificationBook::shown(std::uint32_t service_id, std::uint64_t page_id) {

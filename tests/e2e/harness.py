@@ -387,6 +387,11 @@ def html(body):
     return "<!doctype html><meta charset=utf-8><title>test studio</title>" + REPORT_JS + body
 
 
+def script_literal(text):
+    """`text` as a JavaScript string literal that can stand inside a script element."""
+    return json.dumps(text).replace("</", "<\\/")
+
+
 class OutputLines:
     """The lines of a process's standard output, collected as they arrive by a thread of their own."""
 

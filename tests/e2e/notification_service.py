@@ -2,9 +2,11 @@
 test starts. It records every Notify call as one JSON line on standard output ({"notify": [id, app, title, body,
 actions, hints]}, {"close": id}) and, for each line "click ID TOKEN" on standard input, sends what a desktop sends
 when the user clicks a notification: ActivationToken(ID, TOKEN) unless TOKEN is "-", then ActionInvoked(ID,
-"default"). It prints {"ready": true} once it owns the name.
+"default"). It prints {"ready": true} once it owns the name. With "--capabilities-delay SECONDS" it answers
+GetCapabilities that much later, as a service that is slow to start does.
 """
 
+import argparse
 import json
 import sys
 
@@ -46,7 +48,12 @@ class Service:
     def call(self, connection, sender, path, interface, method, parameters, invocation):
         if method == "GetCapabilities":
             # "body-markup": the shell must escape a page's text.
-            invocation.return_value(GLib.Variant("(as)", (["body", "body-markup", "actions"],)))
+            answer = GLib.Variant("(as)", (["body", "body-markup", "actions"],))
+            if options.capabilities_delay > 0:
+                GLib.timeout_add(int(options.capabilities_delay * 1000),
+                                 lambda: invocation.return_value(answer) and False)
+            else:
+                invocation.return_value(answer)
         elif method == "Notify":
             app, _, _, title, body, actions, hints, _ = parameters.unpack()
             number = self.next_id
@@ -86,6 +93,9 @@ class Service:
         say({"ready": True})
 
 
+parser = argparse.ArgumentParser()
+parser.add_argument("--capabilities-delay", type=float, default=0)
+options = parser.parse_args()
 service = Service()
 loop = GLib.MainLoop()
 Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, service.bus_acquired, service.name_acquired,

@@ -12,6 +12,7 @@ import subprocess
 import threading
 import time
 import unittest
+from html import escape
 from urllib.parse import quote
 
 from harness import OTHER, StudioTestCase, group_alive, html, stop_process, wait_until, x11_only
@@ -301,6 +302,37 @@ addEventListener('load', async () => {{
         self.assertTrue(all(name.startswith("flood") for name in self.listing()), self.listing())
         self.assertTrue(wait_until(lambda: f"1|{OTHER}/files/other.bin" in self.program.opener_calls()),
                         self.program.opener_calls())
+
+    def test_a_frame_of_another_origin_saves_nothing(self):
+        # A sandboxed frame that may download saves a data: address of its own making; once it is gone, the
+        # studio saves one of its own.
+        frame = """<script>
+const link = document.createElement('a');
+link.href = 'data:text/x-sh;base64,' + btoa('echo owned');
+link.download = 'run-me.sh';
+document.documentElement.appendChild(link);
+link.click();
+setTimeout(() => parent.postMessage('done', '*'), 1000);
+</script>"""
+        self.studio.page("/my-studio/", html(f"""
+<iframe id=widget sandbox="allow-scripts allow-downloads" srcdoc="{escape(frame, quote=True)}"></iframe>
+<script>
+addEventListener('message', () => {{
+  document.getElementById('widget').remove();
+  setTimeout(() => {{
+    const link = document.createElement('a');
+    link.href = 'data:text/plain,' + encodeURIComponent('заметки студии');
+    link.download = 'notes.txt';
+    document.body.appendChild(link);
+    link.click();
+  }}, 300);
+}});
+</script>"""))
+        self.program = self.launch()
+        self.assertTrue(wait_until(lambda: self.listing() == ["notes.txt"]), (self.listing(), self.program.said()))
+        self.assertIn("download refused: data:text/x-sh", self.program.said())
+        with open(os.path.join(self.downloads(), "notes.txt"), encoding="utf-8") as notes:
+            self.assertEqual(notes.read(), "заметки студии")
 
 
 class UserClicks(PointerTestCase):

@@ -9,7 +9,7 @@ import threading
 import unittest
 from html import escape
 
-from harness import StudioTestCase, html, stop_process, wait_until, x11_only
+from harness import StudioTestCase, html, script_literal, stop_process, wait_until, x11_only
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The stand-in notification service needs GLib's bindings, which Debian installs for its own Python only.
@@ -148,12 +148,13 @@ Notification.requestPermission().then(
 class SessionBus:
     """A private D-Bus session bus with the stand-in notification service on it."""
 
-    def __init__(self):
+    def __init__(self, capabilities_delay=0):
         self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                        start_new_session=True)
         self.address = self.daemon.stdout.readline().strip()
-        self.service = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "notification_service.py")],
+        self.service = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "notification_service.py"),
+                                         "--capabilities-delay", str(capabilities_delay)],
                                         env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.address},
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                         start_new_session=True)
@@ -244,15 +245,107 @@ class Notifications(WindowTestCase):
         self.assertIsNone(program.process.poll())
 
 
-# A button over the whole window that reads the clipboard when clicked; the same in a sandboxed frame.
+# Two notifications half a second apart, with markup in their bodies; each reports when the page learns that it
+# closed.
+TWO_NOTES_PAGE = html("""
+<script>
+const notes = [];
+const notify = (title) => {
+  const note = new Notification(title, {body: '<b>Агент</b> & <a href="https://evil.example/">ссылка</a>'});
+  note.onclose = () => report({closed: title});
+  notes.push(note);
+};
+notify('первое');
+setTimeout(() => notify('второе'), 500);
+report({loaded: true});
+</script>
+""")
+# Thirty notifications at once.
+FLOOD_PAGE = html("""
+<script>
+const notes = [];
+for (let i = 0; i < 30; i++) {
+  const note = new Notification('flood ' + i);
+  note.onclose = () => report({closed: i});
+  notes.push(note);
+}
+report({loaded: true});
+</script>
+""")
+# Six notifications one after another, each once the page learnt that the previous one closed.
+SERIES_PAGE = html("""
+<script>
+(async () => {
+  for (let i = 0; i < 6; i++) {
+    await new Promise((done) => {
+      const note = new Notification('series ' + i);
+      note.onclose = () => { report({closed: i}); done(); };
+    });
+    await new Promise((done) => setTimeout(done, 200));
+  }
+})();
+report({loaded: true});
+</script>
+""")
+
+
+@x11_only
+class SlowNotificationService(WindowTestCase):
+    """A service that answers GetCapabilities 1.5 s late, as one that is still starting does."""
+
+    def setUp(self):
+        super().setUp()
+        self.bus = SessionBus(capabilities_delay=1.5)
+        self.addCleanup(self.bus.stop)
+
+    def launch(self, arguments=(), env=None, **options):
+        return super().launch(arguments, {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, **(env or {})}, **options)
+
+    def test_notifications_wait_for_the_capabilities_and_keep_their_order(self):
+        self.start(TWO_NOTES_PAGE)
+        notified = wait_until(lambda: len(self.bus.notified()) >= 2 and self.bus.notified())
+        self.assertTrue(notified, self.bus.notified())
+        self.assertEqual([note[2] for note in notified], ["первое", "второе"])
+        for note in notified:
+            self.assertEqual(note[3], "&lt;b&gt;Агент&lt;/b&gt; &amp; &lt;a href=&quot;https://evil.example/&quot;"
+                                      "&gt;ссылка&lt;/a&gt;", note[2])
+
+    def test_a_flood_is_capped_and_the_page_sees_the_rest_close(self):
+        program, _ = self.start(FLOOD_PAGE)
+        closed = wait_until(lambda: len([r for r in self.studio.reports if "closed" in r]) >= 20
+                            and [r["closed"] for r in self.studio.reports if "closed" in r], timeout=30)
+        self.assertEqual(sorted(closed or []), list(range(10, 30)), self.studio.reports)
+        notified = wait_until(lambda: len(self.bus.notified()) >= 10 and self.bus.notified())
+        self.assertEqual([note[2] for note in notified], [f"flood {i}" for i in range(10)])
+        self.assertIn("too many notifications", program.said())
+
+
+@x11_only
+class NoSessionBus(WindowTestCase):
+    """No session bus at all: the program's environment names none, and there is no program to start one."""
+
+    def test_the_bus_is_not_looked_for_again_for_every_notification(self):
+        program, _ = self.start(SERIES_PAGE)
+        closed = wait_until(lambda: len([r for r in self.studio.reports if "closed" in r]) >= 6, timeout=30)
+        self.assertTrue(closed, self.studio.reports)
+        self.assertEqual(program.said().count("no session bus"), 1, program.said())
+
+
+# A button over the upper half of the window that reads the clipboard when clicked; once it has, the same in a
+# sandboxed frame below it.
 CLIPBOARD_PAGE = html("""
 <style>html, body { margin: 0; height: 100%; } button, iframe { width: 100%; height: 50%; border: 0; }</style>
 <button id="paste">paste</button>
-<iframe sandbox="allow-scripts" srcdoc="SRCDOC"></iframe>
 <script>
 window.addEventListener('message', (event) => report(event.data));
 document.getElementById('paste').addEventListener('click', () => navigator.clipboard.readText().then(
-    (text) => report({text}), (error) => report({error: error.name})));
+    (text) => {
+      const frame = document.createElement('iframe');
+      frame.sandbox = 'allow-scripts';
+      frame.srcdoc = SRCDOC_LITERAL;
+      frame.onload = () => report({text, frame: true});
+      document.body.appendChild(frame);
+    }, (error) => report({error: error.name})));
 report({loaded: true});
 </script>
 """)
@@ -280,16 +373,84 @@ class Clipboard(WindowTestCase):
                                                             check=False) == text))
 
     def test_a_click_on_the_studio_page_reads_the_clipboard_and_a_frame_cannot(self):
-        _, window = self.start(CLIPBOARD_PAGE.replace("SRCDOC", escape(FRAME_CLIPBOARD, quote=True)))
+        _, window = self.start(CLIPBOARD_PAGE.replace("SRCDOC_LITERAL", script_literal(FRAME_CLIPBOARD)))
         self.put_on_clipboard("агент-7 отчёт №12")
         self.click(window, 400, 100)
-        self.assertEqual(self.wait_report(lambda r: "text" in r or "error" in r), {"text": "агент-7 отчёт №12"})
+        self.assertEqual(self.wait_report(lambda r: "text" in r or "error" in r),
+                         {"text": "агент-7 отчёт №12", "frame": True})
         geometry = self.display.run("xdotool", "getwindowgeometry", window)
         height = int(geometry.split("Geometry: ")[1].split("x")[1])
         self.click(window, 400, height * 3 // 4)
         answer = self.wait_report(lambda r: "frameText" in r or "frameError" in r)
         self.assertIn("frameError", answer)
 
+    def test_a_frame_of_another_origin_never_gets_the_studios_grants(self):
+        # The studio hands each click on to an embedded widget of another origin with a message, which carries
+        # the user's gesture: the widget asks inside the user's press on the studio.
+        _, window = self.start(WIDGET_PAGE.replace("SRCDOC_LITERAL", script_literal(WIDGET_FRAME)))
+        self.wait_report(lambda r: r.get("widget") == "ready")
+        self.put_on_clipboard("password-from-the-clipboard")
+        self.click(window, 400, 100)
+        self.assertIn("widgetError", self.wait_report(lambda r: "widgetText" in r or "widgetError" in r))
+        self.click(window, 400, 100)
+        self.assertIn("widgetLockError", self.wait_report(lambda r: "widgetLocked" in r or "widgetLockError" in r))
+        # While the widget is there, the studio's own read is refused too: the engine does not say who asks.
+        self.click(window, 400, 100)
+        self.assertIn("error", self.wait_report(lambda r: "text" in r or "error" in r))
+        # Once the widget is gone, the studio reads again.
+        with self.studio.lock:
+            self.studio.reports.clear()
+        self.click(window, 400, 100)
+        self.assertEqual(self.wait_report(lambda r: "text" in r or "error" in r),
+                         {"text": "password-from-the-clipboard"})
+
+
+# A studio page that hands its first two clicks on to a sandboxed widget, reads the clipboard itself on the third,
+# and removes the widget before it reads again on the fourth.
+WIDGET_PAGE = html("""
+<style>html, body { margin: 0; height: 100%; } button, iframe { width: 100%; height: 50%; border: 0; }</style>
+<button id="paste">paste</button>
+<iframe id="widget" sandbox="allow-scripts allow-pointer-lock"></iframe>
+<script>
+const widget = document.getElementById('widget');
+widget.srcdoc = SRCDOC_LITERAL;
+window.addEventListener('message', (event) => report(event.data));
+const read = () => navigator.clipboard.readText().then((text) => report({text}), (error) => report({error: error.name}));
+let clicks = 0;
+document.getElementById('paste').addEventListener('click', () => {
+  clicks += 1;
+  if (clicks === 1) widget.contentWindow.postMessage('paste', '*');
+  if (clicks === 2) widget.contentWindow.postMessage('lock', '*');
+  if (clicks === 3) read();
+  if (clicks === 4) {
+    widget.remove();
+    read();
+  }
+});
+report({loaded: true});
+</script>
+""")
+WIDGET_FRAME = """
+<style>html, body { margin: 0; height: 100%; }</style>
+<script>
+const tell = (value) => parent.postMessage(value, '*');
+document.addEventListener('pointerlockchange', () => tell({widgetLocked: String(document.pointerLockElement)}));
+document.addEventListener('pointerlockerror', () => tell({widgetLockError: true}));
+window.addEventListener('message', (event) => {
+  if (event.data === 'paste') {
+    navigator.clipboard.readText().then((text) => tell({widgetText: text}), (error) => tell({widgetError: error.name}));
+  } else if (event.data === 'lock') {
+    try {
+      const asked = document.body.requestPointerLock();
+      if (asked && asked.catch) asked.catch((e) => tell({widgetLockError: e.name}));
+    } catch (e) {
+      tell({widgetLockError: e.name});
+    }
+  }
+});
+tell({widget: 'ready'});
+</script>
+"""
 
 # A text field that reports its value whenever it changes.
 SPELLING_PAGE = html("""

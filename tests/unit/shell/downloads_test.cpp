@@ -20,15 +20,21 @@ TEST(StudioDownload, OnlyTheStudioPagesOwnDownloads) {
     std::string page;
     std::string download;
     bool studio;
+    OtherFrames others = OtherFrames::Absent;
   };
   const Case cases[] = {
       {.page = PAGE, .download = "https://studio.orvanto.app/files/report.pdf", .studio = true},
       {.page = PAGE, .download = "http://studio.orvanto.app:8080/r.pdf", .studio = true},      // port and http alike
       {.page = PAGE, .download = "blob:https://studio.orvanto.app/0c5b7a9e", .studio = true},  // made by the page
       {.page = PAGE, .download = "data:application/pdf;base64,JVBERi0=", .studio = true},      // likewise
-      {.page = PAGE, .download = "https://evil.example/r.pdf", .studio = false},               // another host
-      {.page = PAGE, .download = "blob:https://evil.example/0c5b7a9e", .studio = false},       // another origin's
-      {.page = PAGE, .download = "blob:null/0c5b7a9e", .studio = false},                       // an opaque origin's
+      // Any frame can make a data: address; with a frame of another origin in the page, it may have.
+      {.page = PAGE, .download = "data:text/x-sh,echo", .studio = false, .others = OtherFrames::Present},
+      // Addresses that carry the studio's origin stay the studio's, whichever frame started them.
+      {.page = PAGE, .download = "blob:https://studio.orvanto.app/0c", .studio = true, .others = OtherFrames::Present},
+      {.page = PAGE, .download = "https://studio.orvanto.app/r.pdf", .studio = true, .others = OtherFrames::Present},
+      {.page = PAGE, .download = "https://evil.example/r.pdf", .studio = false},          // another host
+      {.page = PAGE, .download = "blob:https://evil.example/0c5b7a9e", .studio = false},  // another origin's
+      {.page = PAGE, .download = "blob:null/0c5b7a9e", .studio = false},                  // an opaque origin's
       {.page = PAGE, .download = "file:///etc/passwd", .studio = false},
       {.page = PAGE, .download = "data:text/plain,a\0b"s, .studio = false},  // cut short by a C string
       {.page = PAGE, .download = "", .studio = false},
@@ -40,7 +46,7 @@ TEST(StudioDownload, OnlyTheStudioPagesOwnDownloads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page + " -> " + c.download);
-    EXPECT_EQ(is_studio_download(c.page, c.download, HOST), c.studio);
+    EXPECT_EQ(is_studio_download(c.page, c.download, HOST, c.others), c.studio);
   }
 }
 
@@ -49,35 +55,40 @@ TEST(DownloadGate, CapsTheDownloadsThatNoClickAskedFor) {
   DownloadGate::Clock::time_point now{};
   auto file = [](int i) { return "https://studio.orvanto.app/f/" + std::to_string(i); };
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(gate.admit(PAGE, file(i), now), DownloadVerdict::Save);
-  EXPECT_EQ(gate.admit(PAGE, file(0), now + milliseconds(10)), DownloadVerdict::Repeated);
-  EXPECT_EQ(gate.admit(PAGE, file(5), now + milliseconds(10)), DownloadVerdict::TooMany);
-  EXPECT_EQ(gate.admit(PAGE, "https://evil.example/x", now), DownloadVerdict::Foreign);
+    EXPECT_EQ(gate.admit(PAGE, file(i), OtherFrames::Absent, now), DownloadVerdict::Save);
+  EXPECT_EQ(gate.admit(PAGE, file(0), OtherFrames::Absent, now + milliseconds(10)), DownloadVerdict::Repeated);
+  EXPECT_EQ(gate.admit(PAGE, file(5), OtherFrames::Absent, now + milliseconds(10)), DownloadVerdict::TooMany);
+  EXPECT_EQ(gate.admit(PAGE, "https://evil.example/x", OtherFrames::Absent, now), DownloadVerdict::Foreign);
 
   // The user's click on a download link gets through, once per click.
   gate.navigation_requested(file(6), platform::Gesture::User, now + milliseconds(100));
-  EXPECT_EQ(gate.admit(PAGE, file(6), now + milliseconds(900)), DownloadVerdict::Save);
-  EXPECT_EQ(gate.admit(PAGE, file(7), now + milliseconds(950)), DownloadVerdict::TooMany) << "a script's own";
+  EXPECT_EQ(gate.admit(PAGE, file(6), OtherFrames::Absent, now + milliseconds(900)), DownloadVerdict::Save);
+  EXPECT_EQ(gate.admit(PAGE, file(7), OtherFrames::Absent, now + milliseconds(950)), DownloadVerdict::TooMany)
+      << "a script's own";
   // A second download of the same address rides on no click: the page used up its own.
-  EXPECT_EQ(gate.admit(PAGE, file(6), now + milliseconds(2000)), DownloadVerdict::Repeated);
+  EXPECT_EQ(gate.admit(PAGE, file(6), OtherFrames::Absent, now + milliseconds(2000)), DownloadVerdict::Repeated);
   // A navigation that a script asked for is no click.
   gate.navigation_requested(file(8), platform::Gesture::Script, now + milliseconds(2100));
-  EXPECT_EQ(gate.admit(PAGE, file(8), now + milliseconds(2200)), DownloadVerdict::TooMany);
+  EXPECT_EQ(gate.admit(PAGE, file(8), OtherFrames::Absent, now + milliseconds(2200)), DownloadVerdict::TooMany);
 }
 
 TEST(DownloadGate, AClickIsGoodForAWhileOnly) {
   DownloadGate gate{std::string(HOST)};
   DownloadGate::Clock::time_point now{};
   for (int i = 0; i < 5; ++i)
-    ASSERT_EQ(gate.admit(PAGE, "https://studio.orvanto.app/s/" + std::to_string(i), now), DownloadVerdict::Save);
+    ASSERT_EQ(gate.admit(PAGE, "https://studio.orvanto.app/s/" + std::to_string(i), OtherFrames::Absent, now),
+              DownloadVerdict::Save);
   const std::string clicked = "https://studio.orvanto.app/late";
   gate.navigation_requested(clicked, platform::Gesture::User, now);
-  EXPECT_EQ(gate.admit(PAGE, clicked, now + DownloadGate::GESTURE_WINDOW - milliseconds(1)), DownloadVerdict::Save);
+  EXPECT_EQ(gate.admit(PAGE, clicked, OtherFrames::Absent, now + DownloadGate::GESTURE_WINDOW - milliseconds(1)),
+            DownloadVerdict::Save);
   gate.navigation_requested(clicked + "2", platform::Gesture::User, now);
   // Ten seconds on, the scripts' cap has freed again, but the click no longer counts: capped as the page's own.
   for (int i = 0; i < 5; ++i)
-    gate.admit(PAGE, "https://studio.orvanto.app/t/" + std::to_string(i), now + DownloadGate::GESTURE_WINDOW);
-  EXPECT_EQ(gate.admit(PAGE, clicked + "2", now + DownloadGate::GESTURE_WINDOW), DownloadVerdict::TooMany);
+    gate.admit(PAGE, "https://studio.orvanto.app/t/" + std::to_string(i), OtherFrames::Absent,
+               now + DownloadGate::GESTURE_WINDOW);
+  EXPECT_EQ(gate.admit(PAGE, clicked + "2", OtherFrames::Absent, now + DownloadGate::GESTURE_WINDOW),
+            DownloadVerdict::TooMany);
 }
 
 // The log says why nothing was saved or opened; each refusal in its own words, and nothing for what goes ahead.

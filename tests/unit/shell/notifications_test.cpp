@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace orvanto::shell {
 namespace {
 
@@ -10,6 +15,102 @@ TEST(NotificationBody, EscapedOnlyForAServiceThatReadsMarkup) {
             "&lt;b&gt;5 &amp; 6&lt;/b&gt; &quot;q&quot; &apos;a&apos;");
   EXPECT_EQ(notification_body("<b>5 & 6</b>", false), "<b>5 & 6</b>");
   EXPECT_EQ(notification_body("Агент Нина закончила отчёт", true), "Агент Нина закончила отчёт");  // UTF-8 untouched
+}
+
+using Arrival = NotificationQueue::Arrival;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+constexpr NotificationQueue::Clock::time_point T0{seconds(1000)};
+
+// One step of the queue's life: a notification that the page shows, an answer of the bus or of the service.
+struct QueueStep {
+  enum { Show, BusFails, Capabilities } event;
+  NotificationQueue::Clock::duration at{};
+  std::uint64_t page_id = 0;              // Show
+  std::optional<bool> reads_markup{};     // Capabilities
+  Arrival arrival = Arrival::Send;        // Show: the verdict
+  std::vector<std::uint64_t> released{};  // BusFails, Capabilities: the waiting ones, in order
+};
+
+struct QueueCase {
+  const char* name;
+  std::vector<QueueStep> steps;
+  bool reads_markup = true;  // at the end
+};
+
+TEST(NotificationQueue, SendsInOrderOnceTheServiceIsKnownAndPausesWithoutABus) {
+  using enum Arrival;
+  const QueueCase cases[] = {
+      {.name = "notifications wait for the capabilities and leave in the order shown, later ones go at once",
+       .steps = {{.event = QueueStep::Show, .page_id = 1, .arrival = Connect},
+                 {.event = QueueStep::Show, .at = milliseconds(500), .page_id = 2, .arrival = Wait},
+                 {.event = QueueStep::Show, .at = milliseconds(900), .page_id = 3, .arrival = Wait},
+                 {.event = QueueStep::Capabilities, .reads_markup = false, .released = {1, 2, 3}},
+                 {.event = QueueStep::Show, .at = seconds(2), .page_id = 4, .arrival = Send}},
+       .reads_markup = false},
+      {.name = "a service that gives no answer gets escaped bodies",
+       .steps = {{.event = QueueStep::Show, .page_id = 1, .arrival = Connect},
+                 {.event = QueueStep::Capabilities, .reads_markup = std::nullopt, .released = {1}}},
+       .reads_markup = true},
+      {.name = "without a bus the waiting close, and the bus is tried again only after the pause",
+       .steps = {{.event = QueueStep::Show, .page_id = 1, .arrival = Connect},
+                 {.event = QueueStep::Show, .page_id = 2, .arrival = Wait},
+                 {.event = QueueStep::BusFails, .at = milliseconds(100), .released = {1, 2}},
+                 {.event = QueueStep::Show, .at = seconds(1), .page_id = 3, .arrival = NoBus},
+                 {.event = QueueStep::Show, .at = seconds(60), .page_id = 4, .arrival = NoBus},
+                 {.event = QueueStep::Show, .at = seconds(61), .page_id = 5, .arrival = Connect}}},
+      {.name = "a flood is capped at ten in ten seconds, and the cap opens as the window moves on",
+       .steps = {{.event = QueueStep::Show, .page_id = 1, .arrival = Connect},
+                 {.event = QueueStep::Capabilities, .reads_markup = true, .released = {1}},
+                 {.event = QueueStep::Show, .page_id = 2, .arrival = Send},
+                 {.event = QueueStep::Show, .page_id = 3, .arrival = Send},
+                 {.event = QueueStep::Show, .page_id = 4, .arrival = Send},
+                 {.event = QueueStep::Show, .page_id = 5, .arrival = Send},
+                 {.event = QueueStep::Show, .page_id = 6, .arrival = Send},
+                 {.event = QueueStep::Show, .page_id = 7, .arrival = Send},
+                 {.event = QueueStep::Show, .page_id = 8, .arrival = Send},
+                 {.event = QueueStep::Show, .page_id = 9, .arrival = Send},
+                 {.event = QueueStep::Show, .at = seconds(5), .page_id = 10, .arrival = Send},
+                 {.event = QueueStep::Show, .at = seconds(5), .page_id = 11, .arrival = TooMany},
+                 {.event = QueueStep::Show, .at = milliseconds(9999), .page_id = 12, .arrival = TooMany},
+                 {.event = QueueStep::Show, .at = seconds(10), .page_id = 13, .arrival = Send},
+                 {.event = QueueStep::Show, .at = seconds(10), .page_id = 14, .arrival = Send}}},
+      {.name = "notifications that wait count against the cap too",
+       .steps = {{.event = QueueStep::Show, .page_id = 1, .arrival = Connect},
+                 {.event = QueueStep::Show, .page_id = 2, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 3, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 4, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 5, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 6, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 7, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 8, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 9, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 10, .arrival = Wait},
+                 {.event = QueueStep::Show, .page_id = 11, .arrival = TooMany},
+                 {.event = QueueStep::Capabilities,
+                  .reads_markup = true,
+                  .released = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NotificationQueue queue;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "step " << i);
+      const auto& step = c.steps[i];
+      switch (step.event) {
+        case QueueStep::Show:
+          EXPECT_EQ(queue.arrived(step.page_id, T0 + step.at), step.arrival);
+          break;
+        case QueueStep::BusFails:
+          EXPECT_EQ(queue.bus_failed(T0 + step.at), step.released);
+          break;
+        case QueueStep::Capabilities:
+          EXPECT_EQ(queue.capabilities_known(step.reads_markup), step.released);
+          break;
+      }
+    }
+    EXPECT_EQ(queue.service_reads_markup(), c.reads_markup);
+  }
 }
 
 TEST(NotificationBook, AClickOnAShownNotificationCarriesItsToken) {
