@@ -53,13 +53,14 @@ CommandReply open_report_export(Exports&, App& app, const BridgeCall& call, cons
 struct ExportCommand {
   std::string_view name;
   CommandReply (*run)(Exports&, App&, const BridgeCall&, const CallArguments&);
+  std::size_t bytes;  // the most bytes that the command takes as binary
 };
 
 constexpr ExportCommand COMMANDS[] = {
-    {"begin_report_export", begin_report_export},
-    {"write_report_piece", write_report_piece},
-    {"finish_report_export", finish_report_export},
-    {"open_report_export", open_report_export},
+    {"begin_report_export", begin_report_export, 0},
+    {"write_report_piece", write_report_piece, MAX_PIECE_SIZE},
+    {"finish_report_export", finish_report_export, 0},
+    {"open_report_export", open_report_export, 0},
 };
 
 constexpr auto NAMES = [] {
@@ -82,7 +83,8 @@ platform::CommandTable export_commands(Exports& exports) {
         {.name = command.name,
          .run = [&command, &exports](App& app, const BridgeCall& call,
                                      const CallArguments& args) { return command.run(exports, app, call, args); },
-         .failure_text = texts::INTERNAL_FAILURE});
+         .failure_text = texts::INTERNAL_FAILURE,
+         .limits = {.args_text = MAX_ARGS_TEXT, .bytes = command.bytes}});
   }
   return table;
 }

@@ -6,6 +6,12 @@
 // this world: the relays of same-origin frames read it there, and page scripts cannot reach it. Page scripts
 // therefore cannot forge the addresses by which the permission table judges a call. The shell's reply, already
 // framed for the page script, goes back as it is; a request that the page script did not write gets none.
+//
+// A request longer than the longest that the shell reads (LONGEST_REQUEST, put in when the window is made) can
+// only fail and is dropped here, unposted. At its document's first request the relay asks the shell whether the
+// permission table allows this document and its top document any command at all; a document that can never call
+// posts nothing more, and its calls get no answer. So no frame can make the shell copy large texts or judge a
+// flood of calls on the main thread.
 (() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanto;
@@ -23,13 +29,28 @@
       // A top document of another origin stays unknown, and no grant allows an unknown page.
     }
   }
+  const longest = LONGEST_REQUEST;
   const deliver = (answer) => {
     if (typeof answer === 'string') document.dispatchEvent(new CustomEvent('orvanto-bridge-reply', { detail: answer }));
   };
+  // Whether this document may call at all: unknown (null) until the shell said so, asked once.
+  let admitted = url.length + top.length > longest ? false : null;
+  let asked = null;
   document.addEventListener('orvanto-bridge-request', (event) => {
     const request = event.detail;
-    if (typeof request !== 'string') return;
+    if (typeof request !== 'string' || request.length > longest || admitted === false) return;
     // The shell answers every message; the promise fails only when the page is going away, and nobody waits then.
-    handler.postMessage({ url, top, request }).then(deliver, () => {});
+    const post = () => handler.postMessage({ url, top, request }).then(deliver, () => {});
+    if (admitted === true) {
+      post();
+      return;
+    }
+    if (asked === null) {
+      asked = handler.postMessage({ url, top }).then((answer) => { admitted = answer === true; }, () => {
+        admitted = false;
+      });
+    }
+    // In the order of the requests: the callbacks of one promise run in the order in which they were added.
+    asked.then(() => { if (admitted === true) post(); });
   });
 })();

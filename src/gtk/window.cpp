@@ -60,6 +60,15 @@ void add_user_script(WebKitUserContentManager* manager, std::string_view source,
   webkit_user_content_manager_add_script(manager, script);  // the manager keeps its own reference
 }
 
+// A bridge script with the longest request that the shell reads put in for its placeholder.
+std::string with_longest_request(std::string_view script, std::size_t longest) {
+  constexpr std::string_view PLACEHOLDER = "LONGEST_REQUEST;";
+  std::string text(script);
+  std::size_t at = text.find(PLACEHOLDER);
+  if (at != std::string::npos) text.replace(at, PLACEHOLDER.size(), std::to_string(longest) + ";");
+  return text;
+}
+
 using BytesPtr = GPtr<GBytes, g_bytes_unref>;
 
 // A string member of the relay's message object as UTF-8 bytes with their length (a page's string may hold
@@ -249,9 +258,12 @@ shell::WindowSize ShellWindow::apply_definition() {
 
 void ShellWindow::add_scripts() {
   WebKitUserContentManager* content = m_content.get();
-  add_user_script(content, shell::BRIDGE_PAGE_SCRIPT, platform::FrameScope::AllFrames, nullptr);
+  const std::size_t longest = shell::longest_request(m_app.commands());
+  add_user_script(content, with_longest_request(shell::BRIDGE_PAGE_SCRIPT, longest), platform::FrameScope::AllFrames,
+                  nullptr);
   std::string world(BRIDGE_WORLD);
-  add_user_script(content, BRIDGE_RELAY_SCRIPT, platform::FrameScope::AllFrames, world.c_str());
+  add_user_script(content, with_longest_request(BRIDGE_RELAY_SCRIPT, longest), platform::FrameScope::AllFrames,
+                  world.c_str());
   for (const auto& script : m_builder.scripts)
     add_user_script(content, script.source, script.scope, nullptr);
 
@@ -308,6 +320,24 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
   auto url = string_member(value, "url");
   auto top = string_member(value, "top");
   auto request = string_member(value, "request");
+  JSCContext* context = jsc_value_get_context(value);
+  if (url && top && !request) {
+    // The relay asks whether its document may call at all.
+    bool may_call = false;
+    try {
+      may_call = shell::may_ever_call(self->m_app.manifest().permissions,
+                                      platform::BridgeCall{.command = {},
+                                                           .window_label = self->label(),
+                                                           .page = self->m_parts->keeper->page(),
+                                                           .page_url = view_of(url),
+                                                           .top_url = view_of(top)});
+    } catch (...) {
+      // No exception crosses a GLib frame; the document is not admitted.
+    }
+    g_autoptr(JSCValue) admitted = jsc_value_new_boolean(context, may_call);
+    webkit_script_message_reply_return_value(reply, admitted);
+    return TRUE;
+  }
   std::optional<std::string> answer;
   // The relay always sends all three; the bridge catches whatever a command throws.
   if (url && top && request) {
@@ -319,7 +349,6 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
                                                                .top_url = view_of(top)},
                                           view_of(request));
   }
-  JSCContext* context = jsc_value_get_context(value);
   if (!answer) {
     g_autoptr(JSCValue) nothing = jsc_value_new_null(context);
     webkit_script_message_reply_return_value(reply, nothing);

@@ -77,6 +77,15 @@ bool PermissionTable::allows(std::string_view command, const CallContext& call) 
   return any_entry_matches(m_allowed, command, call);
 }
 
+bool PermissionTable::allows_some_command(const CallContext& call) const {
+  for (const auto& [command, entries] : m_allowed) {
+    if (std::ranges::any_of(entries, [&](const ResolvedEntry& entry) { return entry_matches(entry, call); }) &&
+        !any_entry_matches(m_denied, command, call))
+      return true;
+  }
+  return false;
+}
+
 bool label_matches(std::string_view pattern, std::string_view label) {
   std::size_t p = 0;
   std::size_t l = 0;

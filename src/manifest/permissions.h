@@ -78,6 +78,10 @@ class PermissionTable {
   // remote page whose URL matches its pattern.
   bool allows(std::string_view command, const CallContext& call) const;
 
+  // Whether the table allows any command at all to the call's page (whatever its command): when it does not,
+  // nothing that the page calls can ever run.
+  bool allows_some_command(const CallContext& call) const;
+
   // Whether any permission of the catalogue names the command, granted or not. The bridge tells a command that
   // exists but is refused from one that does not exist at all.
   bool knows(std::string_view command) const { return m_known.contains(command); }

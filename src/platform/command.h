@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,13 @@ struct CallArguments {
 // The answer to a call: the JSON text of the result, or the error text.
 using CommandReply = Result<std::string>;
 
+// The most that a command reads of one call: the length of its argument text and the number of bytes sent beside
+// it as binary. A longer call can only fail, so the bridge never carries one (see shell/bridge_wire.h).
+struct CallLimits {
+  std::size_t args_text = 0;
+  std::size_t bytes = 0;
+};
+
 // One of the program's commands, by the name with which pages call it. `run` answers every call exactly once,
 // on the main thread; it should not throw. An exception that leaves it anyway becomes the call's error:
 // `failure_text`, ": " and the exception's text (or, when `failure_text` is empty, the bridge's own text).
@@ -44,6 +52,7 @@ struct Command {
   std::string_view name;
   std::function<CommandReply(App&, const BridgeCall&, const CallArguments&)> run;
   std::string_view failure_text = {};
+  CallLimits limits = {};
 };
 using CommandTable = std::vector<Command>;
 

@@ -53,6 +53,11 @@ platform::CommandReply failure(const platform::CommandTable& commands, std::stri
 
 }  // namespace
 
+bool may_ever_call(const manifest::PermissionTable& table, const platform::BridgeCall& call) {
+  return table.allows_some_command(context_of(call, call.page_url)) &&
+         table.allows_some_command(context_of(call, call.top_url));
+}
+
 platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::CommandTable& commands,
                                             const platform::BridgeCall& call, std::string_view args_json,
                                             std::optional<std::string_view> bytes_base64) {
@@ -86,6 +91,7 @@ std::optional<std::string> answer_bridge_request(platform::App& app, const platf
   std::string id;
   std::string command;  // outlives the request for the handlers below
   try {
+    if (request.size() > longest_request(commands)) return std::nullopt;
     auto read = read_bridge_request(request);
     if (!read) return std::nullopt;
     id = std::move(read->id);

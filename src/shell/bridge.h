@@ -24,9 +24,16 @@ platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::
                                             const platform::BridgeCall& call, std::string_view args_json,
                                             std::optional<std::string_view> bytes_base64 = std::nullopt);
 
+// Whether any call of the document that `call` describes (its `command` plays no part) can ever run: the table
+// allows some command both to the document and to the window's top document, as `dispatch_bridge_call` requires.
+// The relay of a document that can never call posts nothing, so a frame of another origin cannot keep the shell
+// busy with requests that it would only refuse.
+bool may_ever_call(const manifest::PermissionTable& table, const platform::BridgeCall& call);
+
 // Answers one request of the page script (bridge_wire.h) from the caller that `call` describes (its `command` is
 // taken from the request): reads it, dispatches it and encodes the reply. None for a text that the page script
-// does not write, which nobody would receive. Every request of the page script gets exactly one reply, also when
+// does not write, which nobody would receive, and for one longer than `longest_request(commands)`, which the page
+// script refuses itself. Every request of the page script gets exactly one reply, also when
 // a command throws. Never throws. Called on the main thread.
 std::optional<std::string> answer_bridge_request(platform::App& app, const platform::CommandTable& commands,
                                                  platform::BridgeCall call, std::string_view request);

@@ -9,6 +9,9 @@
 // argument errors. The bytes are checked and copied into a Uint8Array in one pass and encoded by the engine's own
 // Uint8Array.prototype.toBase64, the fastest way measured; engines without it take btoa.
 //
+// A request longer than the longest that the shell reads (LONGEST_REQUEST, put in when the window is made) fails
+// here, with the reason, before it leaves the page.
+//
 // Request: {"id":ID,"command":COMMAND,"bytes":BASE64,"args":ARGS}, in this order, `bytes` only when sent apart.
 // Reply, written by the shell: "ID\n1\nJSON" on success, "ID\n0\nTEXT" on failure.
 (() => {
@@ -33,6 +36,7 @@
   const subarray = Uint8Array.prototype.subarray;
   const indexOf = String.prototype.indexOf;
   const slice = String.prototype.slice;
+  const longest = LONGEST_REQUEST;
   const pending = Object.create(null);
   let next = 0;
 
@@ -97,6 +101,11 @@
       }
       const id = String(++next);
       const request = encodeRequest(id, command, args);
+      if (request.length > longest) {
+        reject('invalid args for command `' + command + '`: the request of ' + request.length +
+               ' characters is longer than the limit of ' + longest);
+        return;
+      }
       pending[id] = { resolve, reject };
       call(dispatch, doc, new CustomEventCtor('orvanto-bridge-request', { detail: request }));
     } catch (error) {

@@ -159,6 +159,19 @@ Result<BridgeRequest> read_bridge_request(std::string_view text) {
   return request;
 }
 
+std::size_t longest_request(const platform::CommandTable& commands) {
+  constexpr std::string_view PUNCTUATION = R"({"id":"","command":,"bytes":"","args":})";
+  std::size_t longest = 0;
+  for (const auto& command : commands) {
+    std::size_t name = 2;  // the quotes
+    for (char c : command.name)
+      name += c == '"' || c == '\\' ? 2 : static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+    std::size_t base64 = (command.limits.bytes + 2) / 3 * 4;
+    longest = std::max(longest, PUNCTUATION.size() + MAX_REQUEST_ID + name + base64 + command.limits.args_text);
+  }
+  return longest;
+}
+
 std::string encode_bridge_reply(std::string_view id, const platform::CommandReply& reply) {
   const std::string& payload = reply.has_value() ? *reply : reply.error();
   std::string frame;

@@ -25,6 +25,13 @@ extern const std::string_view BRIDGE_PAGE_SCRIPT;
 // The longest `id` that the shell answers.
 inline constexpr size_t MAX_REQUEST_ID = 64;
 
+// The longest request that the page script writes for any call of `commands` within the command's limits: the
+// longest id, the command's name as a JSON string, the Base64 text of its most bytes, its longest argument text
+// and the members' punctuation. A longer request can only fail; the bridge drops it unread, in the page before it
+// is posted (the page scripts carry this number) and in the shell. Counted in bytes of UTF-8, it bounds a request
+// counted in UTF-16 units too, as no character takes fewer bytes than units.
+std::size_t longest_request(const platform::CommandTable& commands);
+
 // One request as the page script wrote it. The views point into the request text.
 struct BridgeRequest {
   std::string id;

@@ -3,11 +3,12 @@ tampered bridge calls must not reach a command that the calling page may not use
 
 import json
 import os
+import re
 import unittest
 from html import escape
 from urllib.parse import quote
 
-from harness import PORT, STUDIO, STUDIO_PAGE, StudioTestCase, html, wait_until
+from harness import PORT, STUDIO, STUDIO_PAGE, StudioTestCase, html, script_literal, wait_until
 
 # How many openings the program grants in a burst.
 OPENINGS_AT_ONCE = 5
@@ -193,7 +194,9 @@ async function attempt_all() {
   ];
   const results = [];
   for (const [command, args] of calls) {
-    results.push(await kit.outcome(() => window.__ORVANTO_BRIDGE__.invoke(command, args)));
+    // A document that can never call gets no answer at all.
+    results.push(await kit.outcome(() => Promise.race([window.__ORVANTO_BRIDGE__.invoke(command, args),
+                                                       kit.sleep(1500).then(() => 'unanswered')])));
   }
   return results;
 }
@@ -325,11 +328,6 @@ const attempt = (command, args) => bridge.invoke(command, args).then((ok) => ({o
 """
 
 
-def script_literal(text):
-    """`text` as a JavaScript string literal that can stand inside a script element."""
-    return json.dumps(text).replace("</", "<\\/")
-
-
 def forging_page(origin, body):
     return (KIT.replace("STUDIO/", STUDIO + "/").replace("FROM", json.dumps(origin))
             .replace("STUDIO_PAGE", json.dumps(STUDIO_PAGE)) + body.replace("STUDIO_PAGE", json.dumps(STUDIO_PAGE)))
@@ -360,27 +358,16 @@ frame.src = URL.createObjectURL(new Blob([{script_literal(blob)}], {{type: 'text
 document.body.appendChild(frame);
 </script>"""))
         self.launch()
-        # The address that the relay stamps on each forging page's requests.
-        own_address = {
-            "replace-bridge": f"{STUDIO}/elsewhere/replace-bridge",
-            "replace-globals": f"{STUDIO}/elsewhere/replace-globals",
-            "replace-globals-data": "data:text/html,",
-            "forged-events": f"{STUDIO}/elsewhere/forged-events",
-            "forged-events-srcdoc": "about:srcdoc",
-            "sandboxed": f"{STUDIO}/elsewhere/sandboxed",
-            "blob": f"blob:{STUDIO}/",
-        }
-        reports = self.studio.wait_reports(len(own_address), timeout=40)
+        forgers = ("replace-bridge", "replace-globals", "replace-globals-data", "forged-events", "forged-events-srcdoc",
+                   "sandboxed", "blob")
+        reports = self.studio.wait_reports(len(forgers), timeout=40)
         by_origin = {report.pop("from"): report for report in reports}
-        self.assertEqual(sorted(by_origin), sorted(own_address))
+        self.assertEqual(sorted(by_origin), sorted(forgers))
         for origin, report in by_origin.items():
             if "results" not in report:
                 continue
-            self.assertEqual(len(report["results"]), len(COMMANDS), origin)
-            for command, result in zip(COMMANDS, report["results"]):
-                with self.subTest(origin=origin, command=command):
-                    self.assertIn(f"command {command} not allowed", result.get("error", ""))
-                    self.assertIn(f"URL {own_address[origin]}", result["error"])
+            # None of these documents is granted any command: their relays post nothing, whatever the page forges.
+            self.assertEqual(report["results"], [{"ok": "unanswered"}] * len(COMMANDS), origin)
 
         replaced = by_origin["replace-bridge"]
         self.assertEqual(
@@ -391,12 +378,56 @@ document.body.appendChild(frame);
             self.assertEqual(by_origin[origin]["spied"], [], f"{origin}: the bridge used none of the page's globals")
         for origin in ("forged-events", "forged-events-srcdoc"):
             forged = by_origin[origin]
-            self.assertEqual(sorted(forged["replies"]), ["plain", "url-in-args"], "malformed requests get no reply")
-            for reply in forged["replies"].values():
-                self.assertTrue(reply.startswith("0\ncommand begin_report_export not allowed"), reply)
-                self.assertIn(f"URL {own_address[origin]}", reply, "the relay names the caller's own address")
+            self.assertEqual(forged["replies"], {}, "the relay posts nothing of a document that can never call")
             self.assertEqual(forged["direct"], "no handler")
         self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
+
+    def test_a_frames_flood_never_reaches_the_shell_and_the_studio_is_answered(self):
+        # A sandboxed frame sends requests far longer than any command takes, straight to the relay and through
+        # the bridge, then a hundred small calls; the studio page forges one long request and one short one, and
+        # calls with arguments that are too long.
+        flood = """<script>
+const huge = 'x'.repeat(64 * 1024 * 1024);
+for (let i = 0; i < 4; i++) {
+  document.dispatchEvent(new CustomEvent('orvanto-bridge-request',
+                                         {detail: '{"id":"f' + i + '","command":"begin_report_export","args":"' + huge + '"}'}));
+}
+window.__ORVANTO_BRIDGE__.invoke('begin_report_export', {id: 'ffffffffffff', title: huge}).catch(() => {});
+const calls = [];
+for (let i = 0; i < 100; i++) {
+  calls.push(window.__ORVANTO_BRIDGE__.invoke('open_report_export', {id: 'ffffffffffff', title: 'x'})
+      .then(() => 1, () => 1));
+}
+Promise.race([Promise.all(calls).then((answered) => answered.length),
+              new Promise((done) => setTimeout(() => done(0), 3000))])
+    .then((answered) => parent.postMessage({frameAnswered: answered}, '*'));
+</script>"""
+        self.studio.page("/my-studio/", html(f"""
+<iframe sandbox="allow-scripts" srcdoc="{escape(flood, quote=True)}"></iframe>
+<script>
+const replies = [];
+document.addEventListener('orvanto-bridge-reply', (event) => replies.push(String(event.detail).split('\\n')[0]));
+const request = (id, args) => '{{"id":"' + id + '","command":"open_report_export","args":' + args + '}}';
+addEventListener('message', async (event) => {{
+  const long = JSON.stringify({{id: 'eeeeeeeeeeee', title: 'x'.repeat(2 * 1024 * 1024)}});
+  document.dispatchEvent(new CustomEvent('orvanto-bridge-request', {{detail: request('long', long)}}));
+  document.dispatchEvent(new CustomEvent('orvanto-bridge-request',
+                                         {{detail: request('short', '{{"id":"","title":"x"}}')}}));
+  const tooLong = await window.__ORVANTO_BRIDGE__.invoke('begin_report_export', JSON.parse(long))
+      .then((ok) => ({{ok}}), (error) => ({{error}}));
+  await new Promise((done) => setTimeout(done, 1000));
+  report({{...event.data, replies, tooLong}});
+}});
+</script>"""))
+        self.launch()
+        result = self.studio.wait_reports(1, timeout=60)[0]
+        self.assertEqual(result["frameAnswered"], 0, "the frame's calls never reached the shell")
+        self.assertEqual(result["replies"], ["short"], "the long request was dropped before it was posted")
+        refusal = re.fullmatch(r"invalid args for command `begin_report_export`: the request of \d+ characters is "
+                               r"longer than the limit of (\d+)", result["tooLong"].get("error", ""))
+        self.assertIsNotNone(refusal, result["tooLong"])
+        # The longest request that the export commands take: a piece's bytes and its longest argument text.
+        self.assertTrue(1024 * 1024 < int(refusal.group(1)) < 2 * 1024 * 1024, refusal.group(1))
 
     def test_a_studio_page_that_replaces_globals_still_gets_true_answers(self):
         self.studio.page("/my-studio/", html(TAMPERING_STUDIO))

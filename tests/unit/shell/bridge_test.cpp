@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manifest/program_permissions.h"
+#include "shell/bridge_wire.h"
 #include "support/fake_app.h"
 
 namespace orvanto::shell {
@@ -68,6 +69,7 @@ struct RecordingCommands {
   };
   std::vector<Call> calls;
   platform::CommandReply reply = platform::CommandReply("true");
+  platform::CallLimits limits = {.args_text = 64 * 1024, .bytes = 64 * 1024};
 
   platform::CommandTable table() {
     platform::CommandTable table;
@@ -76,12 +78,14 @@ struct RecordingCommands {
     for (auto name : names) {
       table.push_back(
           {.name = name,
-           .run = [this](platform::App& app, const platform::BridgeCall& call, const platform::CallArguments& args) {
-             calls.push_back({std::string(call.command), std::string(args.json),
-                              args.bytes != nullptr ? std::optional(*args.bytes) : std::nullopt,
-                              std::string(call.window_label), call.page, &app});
-             return reply;
-           }});
+           .run =
+               [this](platform::App& app, const platform::BridgeCall& call, const platform::CallArguments& args) {
+                 calls.push_back({std::string(call.command), std::string(args.json),
+                                  args.bytes != nullptr ? std::optional(*args.bytes) : std::nullopt,
+                                  std::string(call.window_label), call.page, &app});
+                 return reply;
+               },
+           .limits = limits});
     }
     return table;
   }
@@ -207,6 +211,30 @@ TEST(BridgeRequest, IsAnsweredWithTheFramedReply) {
   EXPECT_EQ(recorder.calls.size(), 1u);
 }
 
+TEST(BridgeRequest, ARequestLongerThanAnyCommandTakesIsDroppedUnread) {
+  auto app = fixture_app();
+  RecordingCommands recorder;
+  recorder.limits = {.args_text = 40, .bytes = 6};
+  const platform::CommandTable table = recorder.table();
+  // The longest that the page script writes: the longest id and command name, the most bytes, the longest args.
+  const std::string id(MAX_REQUEST_ID, '7');
+  const std::string args = R"({"x":")" + std::string(32, 'a') + R"("})";
+  ASSERT_EQ(args.size(), 40u);
+  auto longest = [&](std::string_view argument_text) {
+    return R"({"id":")" + id + R"(","command":"finish_report_export","bytes":"AAAAAAAA","args":)" +
+           std::string(argument_text) + "}";
+  };
+  ASSERT_EQ(longest(args).size(), longest_request(table));
+  EXPECT_EQ(answer_bridge_request(*app, table, call_from(STUDIO_PAGE, ""), longest(args)), id + "\n1\ntrue");
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  EXPECT_EQ(recorder.calls[0].bytes, std::vector<std::uint8_t>(6, 0));
+  // One byte more can only fail: nobody hears of it.
+  std::string longer = args;
+  longer.insert(6, "a");
+  EXPECT_EQ(answer_bridge_request(*app, table, call_from(STUDIO_PAGE, ""), longest(longer)), std::nullopt);
+  EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
 TEST(BridgeRequest, ACommandThatThrowsIsAnsweredOnce) {
   auto app = fixture_app();
   auto throwing = [](auto thrown, std::string_view failure_text) {
@@ -253,6 +281,31 @@ constexpr FrameCase FRAME_CASES[] = {
     {"a local frame in the studio page", BOOT_PAGE, STUDIO_PAGE, "local_probe",
      ", top document https://studio.example/my-studio/"},
 };
+
+TEST(Bridge, ADocumentThatNoCommandIsGrantedToCanNeverCall) {
+  const struct {
+    std::string_view why;
+    std::string_view page_url;
+    std::string_view top_url;
+    bool may_call;
+  } cases[] = {
+      {"the studio page", STUDIO_PAGE, STUDIO_PAGE, true},
+      {"a studio frame in the studio page", STUDIO_PAGE, "https://studio.example/my-studio/?tab=2", true},
+      {"a local page", BOOT_PAGE, BOOT_PAGE, true},  // it is granted its own command
+      {"another page of the studio's origin", "https://studio.example/elsewhere/", STUDIO_PAGE, false},
+      {"a sandboxed srcdoc frame", "about:srcdoc", STUDIO_PAGE, false},
+      {"a data: frame", "data:text/html,<p>", STUDIO_PAGE, false},
+      {"a studio frame in a page of another path", STUDIO_PAGE, "https://studio.example/elsewhere/page", false},
+      {"a studio frame whose top document is unknown", STUDIO_PAGE, "", false},
+  };
+  auto app = fixture_app();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    platform::BridgeCall call = call_from(c.page_url, "");
+    call.top_url = c.top_url;
+    EXPECT_EQ(may_ever_call(app->manifest().permissions, call), c.may_call);
+  }
+}
 
 TEST(Bridge, TheTopDocumentMustBeAllowedToo) {
   for (const auto& c : FRAME_CASES) {
