@@ -11,8 +11,9 @@
 //    reach, takes the event and posts the request, unread, with the addresses that its document and the top
 //    document were loaded from to the native message handler, which exists in that world only. Page scripts
 //    therefore cannot forge the addresses by which the permission table judges a call, neither in the request nor
-//    with the history API.
-// The build embeds both files (embed_scripts).
+//    with the history API. It posts nothing longer than shell::longest_request, and nothing at all from a
+//    document that the handler, asked once, says can never call (shell::may_ever_call).
+// The build embeds both files (embed_scripts); the window puts the longest request into both.
 namespace orvanto::gtk {
 
 inline constexpr std::string_view BRIDGE_WORLD = "orvanto-bridge";
