@@ -75,10 +75,13 @@ ARGUMENT_ERRORS_PAGE = ATTEMPT_JS + """
 """
 
 # Calls begin_report_export from the document it is in, and reports the outcome to the studio.
+# Calls begin_report_export and reports the outcome, or that no answer came within two seconds: a document that the
+# permission table grants no command posts nothing, so its calls are never answered.
 CALLER = """
 <script>
-window.__ORVANTO_BRIDGE__.invoke('begin_report_export', {id: 'bbbbbbbbbbbb', title: location.href})
-  .then((value) => ({ok: value}), (error) => ({error: String(error)}))
+Promise.race([window.__ORVANTO_BRIDGE__.invoke('begin_report_export', {id: 'bbbbbbbbbbbb', title: location.href})
+                .then((value) => ({ok: value}), (error) => ({error: String(error)})),
+              new Promise((done) => setTimeout(() => done({unanswered: true}), 2000))])
   .then((outcome) => fetch('STUDIO/report', {method: 'POST', mode: 'no-cors',
                                                 body: JSON.stringify({from: location.href, ...outcome})}));
 </script>
@@ -147,8 +150,7 @@ class Export(StudioTestCase):
         by_origin = {report["from"]: report for report in reports}
         self.assertEqual(len(reports), 6, reports)
         for origin, outcome in by_origin.items():
-            self.assertIn("error", outcome, origin)
-            self.assertIn("not allowed", outcome["error"], origin)
+            self.assertEqual(outcome, {"from": origin, "unanswered": True})
         self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
 
     def test_the_studio_page_over_http_may_not_export(self):
@@ -164,8 +166,7 @@ if (location.protocol === 'http:') {{
 </script>"""))
         self.launch()
         report = self.studio.wait_reports(1, timeout=60)[0]
-        self.assertEqual(report["from"], plain_page)
-        self.assertIn("not allowed", report.get("error", ""))
+        self.assertEqual(report, {"from": plain_page, "unanswered": True})
         self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
 
 
