@@ -323,17 +323,14 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
   JSCContext* context = jsc_value_get_context(value);
   if (url && top && !request) {
     // The relay asks whether its document may call at all.
-    bool may_call = false;
-    try {
-      may_call = shell::may_ever_call(self->m_app.manifest().permissions,
-                                      platform::BridgeCall{.command = {},
-                                                           .window_label = self->label(),
-                                                           .page = self->m_parts->keeper->page(),
-                                                           .page_url = view_of(url),
-                                                           .top_url = view_of(top)});
-    } catch (...) {
-      // No exception crosses a GLib frame; the document is not admitted.
-    }
+    const bool may_call = no_throw(false, [&] {
+      return shell::may_ever_call(self->m_app.manifest().permissions,
+                                  platform::BridgeCall{.command = {},
+                                                       .window_label = self->label(),
+                                                       .page = self->m_parts->keeper->page(),
+                                                       .page_url = view_of(url),
+                                                       .top_url = view_of(top)});
+    });
     g_autoptr(JSCValue) admitted = jsc_value_new_boolean(context, may_call);
     webkit_script_message_reply_return_value(reply, admitted);
     return TRUE;
