@@ -1,5 +1,6 @@
 #include "gtk/downloads.h"
 
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -43,10 +44,18 @@ WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std
       m_bar(messages, BarPlace::OverPage, BarClose::Offered, [this](BarResponse response) { bar_response(response); }) {
   // What a copy that was killed in the middle of a download left in the Downloads folder goes, on a thread of its
   // own: the folder may be large or slow, and the window does not wait for it.
-  std::thread([] {
-    auto folder = os::downloads_directory();
-    if (folder.has_value()) os::remove_abandoned_download_staging(*folder);
-  }).detach();
+  try {
+    std::thread([] {
+      try {
+        auto folder = os::downloads_directory();
+        if (folder.has_value()) os::remove_abandoned_download_staging(*folder);
+      } catch (...) {
+        // Nothing throws out of the thread; what is left waits for the next start.
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the folders wait for the next start.
+  }
 }
 
 WindowDownloads::~WindowDownloads() {

@@ -1,5 +1,6 @@
 #include "shell/latest_writer.h"
 
+#include <system_error>
 #include <utility>
 
 namespace orvanto::shell {
@@ -9,9 +10,18 @@ LatestWriter::~LatestWriter() {
 }
 
 void LatestWriter::submit(Write write) {
-  std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
+  if (!m_thread.joinable()) {
+    try {
+      m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the write runs here, late rather than never.
+      lock.unlock();
+      write();
+      return;
+    }
+  }
   m_waiting = std::move(write);
-  if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
   m_wake.notify_one();
 }
 

@@ -23,7 +23,8 @@ class LatestWriter {
   LatestWriter(const LatestWriter&) = delete;
   LatestWriter& operator=(const LatestWriter&) = delete;
 
-  // Has `write` run after the write that runs now, in place of any that waits. `write` must not throw.
+  // Has `write` run after the write that runs now, in place of any that waits; when no thread can be started, it
+  // runs at once on the caller's. `write` must not throw.
   void submit(Write write);
 
   // Waits until the write that runs and the one that waits have run, then ends the thread. A later `submit`
