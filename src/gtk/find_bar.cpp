@@ -73,7 +73,16 @@ FindBar::~FindBar() {
 }
 
 void FindBar::open() {
-  gtk_widget_show(m_bar);
+  if (!gtk_widget_get_visible(m_bar)) {
+    gtk_widget_show(m_bar);
+    // Closing took the highlights away, and the page may have changed since: the text left in the entry is
+    // searched again.
+    const char* text = gtk_entry_get_text(m_entry);
+    if (text[0] != '\0') {
+      m_pending = shell::FindStep::First;
+      webkit_find_controller_search(m_controller.get(), text, FIND_OPTIONS, shell::MAX_FIND_MATCHES);
+    }
+  }
   gtk_widget_grab_focus(GTK_WIDGET(m_entry));  // selects the text, so that typing replaces it
 }
 
@@ -85,7 +94,10 @@ void FindBar::close() {
 }
 
 void FindBar::step(shell::FindStep step) {
-  if (!gtk_widget_get_visible(m_bar)) open();
+  if (!gtk_widget_get_visible(m_bar)) {
+    open();  // which searches the entry's text from the start
+    return;
+  }
   const char* text = gtk_entry_get_text(m_entry);
   if (text[0] == '\0') return;
   // The controller steps through the text it searched last; the bar's text is the same, or a search is on its way.

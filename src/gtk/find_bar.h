@@ -27,11 +27,12 @@ class FindBar {
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
-  // Shows the bar and puts the focus in its entry, with its text selected.
+  // Shows the bar and puts the focus in its entry, with its text selected; a text left from before is searched
+  // again.
   void open();
   // Hides the bar, takes the matches' highlights away and gives the focus back to the page.
   void close();
-  // Selects the next or the previous match of the entry's text; opens the bar first when it is closed.
+  // Selects the next or the previous match of the entry's text; on a closed bar, opens it instead.
   void step(shell::FindStep step);
 
  private:

@@ -243,9 +243,12 @@ class Find(WindowSessionTestCase):
         self.press(window, "Escape", "x")
         self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if r.get("key") == "x"], timeout=5))
 
-        # F3 in the page opens the bar again, its text selected, so that typing replaces it.
+        # F3 in the page opens the bar again and searches its text anew; the text is selected, so that typing
+        # replaces it.
+        seen = len(self.counts(program))
         self.press(window, "F3")
         self.assertTrue(self.wait_blur(2))
+        self.assertTrue(self.wait_count(program, "Не найдено", seen + 1), self.counts(program))
         self.display.run("xdotool", "type", "--delay", "30", "third")
         self.assertTrue(wait_until(lambda: self.counts(program)[-1:] == ["1 из 1"], timeout=5),
                         self.counts(program))
