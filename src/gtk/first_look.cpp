@@ -77,6 +77,14 @@ FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(hold(content
 void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
   m_window = hold(window);
   m_view = hold(view);
+  // Dark under a dark theme, as the boot page and the studio (`prefers-color-scheme`) are then.
+  gboolean prefers_dark = FALSE;
+  g_autofree char* theme_name = nullptr;
+  g_object_get(gtk_widget_get_settings(GTK_WIDGET(window)), "gtk-application-prefer-dark-theme", &prefers_dark,
+               "gtk-theme-name", &theme_name, nullptr);
+  const char* theme_variable = g_getenv("GTK_THEME");
+  m_palette = &fl::palette(fl::desktop_theme(prefers_dark != FALSE, theme_name != nullptr ? theme_name : "",
+                                             theme_variable != nullptr ? theme_variable : ""));
   // The look is drawn in the view's own area, under a page that is transparent until it paints its first frame:
   // nothing stacks above the view, and the studio's first frame covers the look by itself.
   const GdkRGBA transparent{0, 0, 0, 0};
@@ -86,7 +94,7 @@ void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
 
   // The boot page's background behind everything, also where GTK has not drawn yet.
   m_window_style.reset(gtk_css_provider_new());
-  const std::string css = "window { background-color: " + css_colour(fl::BACKGROUND) + "; }";
+  const std::string css = "window { background-color: " + css_colour(m_palette->background) + "; }";
   gtk_css_provider_load_from_data(m_window_style.get(), css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                  GTK_STYLE_PROVIDER(m_window_style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -97,10 +105,11 @@ void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
   if (animations) m_tick = gtk_widget_add_tick_callback(GTK_WIDGET(view), on_tick, this, nullptr);
 }
 
-void FirstLook::on_window_realize(GtkWidget* window, gpointer) {
+void FirstLook::on_window_realize(GtkWidget* window, gpointer data) {
+  const fl::Rgb background = static_cast<FirstLook*>(data)->m_palette->background;
   // The display server fills the window with this colour as soon as it is mapped, before GTK's first frame
   // (without it an X server shows black there).
-  GdkRGBA colour{fl::BACKGROUND.red / 255.0, fl::BACKGROUND.green / 255.0, fl::BACKGROUND.blue / 255.0, 1};
+  GdkRGBA colour{background.red / 255.0, background.green / 255.0, background.blue / 255.0, 1};
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_set_background_rgba(gtk_widget_get_window(window), &colour);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -179,8 +188,9 @@ gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
 
   const auto circle = fl::gradient_circle(width, height);
   cairo_pattern_t* gradient = cairo_pattern_create_radial(circle.x, circle.y, 0, circle.x, circle.y, circle.radius);
-  add_stop(gradient, 0, fl::GRADIENT_CENTRE);
-  add_stop(gradient, 1, fl::BACKGROUND);
+  const fl::Palette& palette = *self->m_palette;
+  add_stop(gradient, 0, palette.glow);
+  add_stop(gradient, 1, palette.background);
   cairo_set_source(cr, gradient);
   cairo_paint(cr);
   cairo_pattern_destroy(gradient);
@@ -202,11 +212,11 @@ gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
                        .y = top - static_cast<int>(fl::LOGO_BOB) - 2,
                        .width = logo_width + 4,
                        .height = logo_height + static_cast<int>(fl::LOGO_BOB) + 4};
-  line(self->m_logo.get(), fl::INK, self->m_lift);
+  line(self->m_logo.get(), palette.ink, self->m_lift);
   top += logo_height + static_cast<int>(fl::TITLE_MARGIN_TOP);
-  line(self->m_title.get(), fl::INK, 0);
+  line(self->m_title.get(), palette.ink, 0);
   top += title_height + static_cast<int>(fl::TITLE_MARGIN_BOTTOM);
-  line(self->m_status.get(), fl::MUTED, 0);
+  line(self->m_status.get(), palette.muted, 0);
   return FALSE;  // the view draws its page over the look
 }
 

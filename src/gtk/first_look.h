@@ -39,6 +39,7 @@ class FirstLook {
   GObjectPtr<WebKitUserContentManager> m_content;
   GObjectPtr<GtkWindow> m_window;  // with the view, from `cover` on
   GObjectPtr<WebKitWebView> m_view;
+  const shell::first_look::Palette* m_palette = &shell::first_look::LIGHT;  // the desktop theme's, from `cover` on
   GdkRGBA m_view_background{};  // the view's own, given back when the look ends
   guint m_tick = 0;
   bool m_ended = false;

@@ -201,7 +201,10 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
     parts.sandbox_notice->show(GTK_MESSAGE_INFO, notice, std::nullopt);
   }
   gtk_container_add(GTK_CONTAINER(window), parts.messages->widget());
-  parts.memory = std::make_unique<WindowMemory>(window, view, minimum);
+  const auto& first_size = m_builder.definition.inner_size;
+  parts.memory = std::make_unique<WindowMemory>(
+      window, view, minimum,
+      shell::WindowSize{static_cast<int>(first_size.width), static_cast<int>(first_size.height)});
   parts.file_chooser = std::make_unique<FileChooser>(view, window);
   install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
   parts.page_keys =

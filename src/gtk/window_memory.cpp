@@ -14,7 +14,8 @@ constexpr guint SAVE_DELAY_MS = 500;
 
 }  // namespace
 
-WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum)
+WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum,
+                           shell::WindowSize first_size)
     : m_window(hold(window)), m_view(hold(view)) {
   // Without a home folder nothing is remembered: GLib's fallback would be a folder relative to wherever the
   // program was started.
@@ -23,6 +24,7 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::Window
   int height = 0;
   gtk_window_get_default_size(window, &width, &height);
   m_state.size = {width, height};
+  shell::WindowSize wanted = first_size;
 
   if (auto saved = m_file.empty() ? std::nullopt : shell::read_window_state(m_file)) {
     // A saved size leaves room for the frame on this monitor, as the first size does.
@@ -30,12 +32,14 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::Window
     auto screen = area ? shell::room_for_window(*area) : saved->size;
     m_state = shell::clamp_window_state(*saved, minimum, screen);
     m_saved = *saved;
+    wanted = saved->size;
     gtk_window_set_default_size(window, m_state.size.width, m_state.size.height);
     if (m_state.maximized) gtk_window_maximize(window);
     if (m_state.fullscreen) gtk_window_fullscreen(window);
     webkit_web_view_set_zoom_level(view, m_state.zoom);
   }
   m_fullscreen = m_state.fullscreen;
+  m_remembered.emplace(wanted, m_state.size);
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
@@ -112,7 +116,7 @@ void WindowMemory::capture() {
     int width = 0;
     int height = 0;
     gtk_window_get_size(m_window.get(), &width, &height);
-    if (width > 0 && height > 0) m_state.size = {width, height};
+    if (width > 0 && height > 0) m_state.size = m_remembered->remember({width, height});
   }
   m_state.zoom = webkit_web_view_get_zoom_level(m_view.get());
 }

@@ -20,8 +20,9 @@ namespace orvanto::gtk {
 class WindowMemory {
  public:
   // Reads the state file and applies it to `window` (not yet shown) and `view`. Without a usable file the
-  // window keeps the size that it was given. `minimum` is the window's minimum size.
-  WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum);
+  // window keeps the size that it was given. `minimum` is the window's minimum size, `first_size` the size that the
+  // window asked for before it was fitted to the screen: a first size shrunk to fit is not saved as the user's.
+  WindowMemory(GtkWindow* window, WebKitWebView* view, shell::WindowSize minimum, shell::WindowSize first_size);
   ~WindowMemory();
   WindowMemory(const WindowMemory&) = delete;
   WindowMemory& operator=(const WindowMemory&) = delete;
@@ -48,6 +49,7 @@ class WindowMemory {
   std::filesystem::path m_file;
   shell::WindowState m_state;
   std::optional<shell::WindowState> m_saved;
+  std::optional<shell::RememberedSize> m_remembered;
   bool m_fullscreen = false;
   guint m_save_source = 0;
   // Whether a failure to write was reported: once per run, from the writer's thread.

@@ -27,6 +27,23 @@ double ease_in_out(double x) {
 
 }  // namespace
 
+Theme desktop_theme(bool prefers_dark, std::string_view theme_name, std::string_view theme_variable) {
+  auto dark_variant = [](std::string_view name) {
+    if (name.size() < 5) return false;
+    std::string_view end = name.substr(name.size() - 5);
+    if (end[0] != '-' && end[0] != ':') return false;
+    end.remove_prefix(1);
+    return std::ranges::equal(end, std::string_view("dark"),
+                              [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+  };
+  const bool dark = prefers_dark || dark_variant(theme_name) || dark_variant(theme_variable);
+  return dark ? Theme::Dark : Theme::Light;
+}
+
+const Palette& palette(Theme theme) {
+  return theme == Theme::Dark ? DARK : LIGHT;
+}
+
 double logo_lift(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return 0;
   const double phase = std::fmod(seconds, LOGO_BOB_PERIOD) / LOGO_BOB_PERIOD;

@@ -17,11 +17,33 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// The page background: a radial gradient from a warm near-white centre to the boot page's background colour.
-inline constexpr Rgb BACKGROUND{0xf4, 0xed, 0xe3};
-inline constexpr Rgb GRADIENT_CENTRE{0xff, 0xfa, 0xf2};
-inline constexpr Rgb INK{0x2d, 0x2a, 0x32};
-inline constexpr Rgb MUTED{0x7a, 0x73, 0x80};
+// The boot page's colours: the page background is a radial gradient from `glow` in the centre to `background`;
+// the logo and the title are in `ink`, the status line in `muted`.
+struct Palette {
+  Rgb background;
+  Rgb glow;
+  Rgb ink;
+  Rgb muted;
+};
+// A warm near-white page, as on a light desktop.
+inline constexpr Palette LIGHT{.background = {0xf4, 0xed, 0xe3},
+                               .glow = {0xff, 0xfa, 0xf2},
+                               .ink = {0x2d, 0x2a, 0x32},
+                               .muted = {0x7a, 0x73, 0x80}};
+// The same warmth at night (`prefers-color-scheme: dark` on the boot page).
+inline constexpr Palette DARK{.background = {0x1e, 0x1b, 0x22},
+                              .glow = {0x2e, 0x29, 0x30},
+                              .ink = {0xee, 0xe8, 0xf0},
+                              .muted = {0xa8, 0xa0, 0xae}};
+
+// Whether the desktop's GTK theme is dark, as the engine itself judges `prefers-color-scheme`: the application
+// prefers the dark variant (`gtk-application-prefer-dark-theme`), or the theme's name (`gtk-theme-name`) or the
+// GTK_THEME variable (`theme_variable`, empty when unset) names a dark variant ("Adwaita-dark", "Adwaita:dark").
+enum class Theme { Light, Dark };
+Theme desktop_theme(bool prefers_dark, std::string_view theme_name, std::string_view theme_variable);
+
+// The palette of the first look under `theme`.
+const Palette& palette(Theme theme);
 
 // The column in the middle of the window: the logo, the title, the status line, in CSS pixels.
 inline constexpr std::string_view LOGO = "\U0001F3E2";  // office building

@@ -136,4 +136,15 @@ double step_zoom(double current, ZoomStep step) {
   return std::min(current, ZOOM_LEVELS[0]);
 }
 
+RememberedSize::RememberedSize(WindowSize wanted, WindowSize given)
+    : m_wanted(wanted), m_shrunk(given.width < wanted.width || given.height < wanted.height) {}
+
+WindowSize RememberedSize::remember(WindowSize current) {
+  if (!m_shrunk || m_resized) return current;
+  if (!m_first) m_first = current;
+  if (current == *m_first) return m_wanted;
+  m_resized = true;  // from now on the size is the user's, whatever it becomes
+  return current;
+}
+
 }  // namespace orvanto::shell

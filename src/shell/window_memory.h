@@ -47,6 +47,27 @@ std::string format_window_state(const WindowState& state);
 // (the minimum wins on a screen smaller than itself), the zoom within the zoom levels' range.
 WindowState clamp_window_state(WindowState state, WindowSize minimum, WindowSize screen);
 
+// Which size the state keeps of a window that the program sized itself. The program may shrink the window to fit
+// a small screen (a high scale, a small monitor): that size is the screen's, not the user's, and a later start on
+// a larger screen should get the size that the user chose before (or the first size). So while the window keeps
+// the size that it first had, the wanted size is remembered; once it changes (the user resized it), the window's.
+class RememberedSize {
+ public:
+  // `wanted` is the size that the program asked for (the saved one, or the first size), `given` the one that
+  // the window got after fitting the screen; when it is no smaller on either side, nothing was shrunk.
+  RememberedSize(WindowSize wanted, WindowSize given);
+
+  // The size to keep for a window whose normal size is now `current`. The first size read counts as the one the
+  // program gave (a window manager may have adjusted it a little on its way).
+  WindowSize remember(WindowSize current);
+
+ private:
+  WindowSize m_wanted;
+  bool m_shrunk;
+  std::optional<WindowSize> m_first;
+  bool m_resized = false;
+};
+
 // The state in `file`, or none when it is missing, unreadable, not a regular file or not a state file.
 std::optional<WindowState> read_window_state(const std::filesystem::path& file);
 

@@ -10,13 +10,16 @@ from window_pixels import WindowPixels
 # The boot page's background runs from this warm near-white in the middle to its background colour at the edges.
 GRADIENT_CENTRE = (0xFF, 0xFA, 0xF2)
 BACKGROUND = (0xF4, 0xED, 0xE3)
+# Under a dark theme: the same gradient at night.
+DARK_GLOW = (0x2E, 0x29, 0x30)
+DARK_BACKGROUND = (0x1E, 0x1B, 0x22)
 STUDIO_COLOUR = (0x1D, 0x40, 0x60)
 PICTURES = 4
 
 
-def warm(pixel):
+def warm(pixel, ends=(BACKGROUND, GRADIENT_CENTRE)):
     """Whether a pixel is on the boot page's background gradient (each channel between its two ends)."""
-    return all(low - 2 <= value <= high + 2 for value, low, high in zip(pixel, BACKGROUND, GRADIENT_CENTRE))
+    return all(low - 2 <= value <= high + 2 for value, low, high in zip(pixel, *ends))
 
 
 class Picture:
@@ -34,8 +37,10 @@ class Picture:
     def points(self):
         return {point: tuple(value) for point, value in self.grid.items()}
 
-    def title_drawn(self):
-        """Whether the middle holds dark text: the loading state's title."""
+    def title_drawn(self, dark=False):
+        """Whether the middle holds the loading state's title: dark text, or light text on a dark look."""
+        if dark:
+            return sum(1 for i in range(0, len(self.middle), 3) if min(self.middle[i:i + 3]) > 0xC0) > 20
         return sum(1 for i in range(0, len(self.middle), 3) if max(self.middle[i:i + 3]) < 0x60) > 20
 
 
@@ -87,6 +92,24 @@ class FirstLook(StudioTestCase):
         # looking at the window does.
         time.sleep(2)
         self.assertIs(wait_until(studio_shown, timeout=20, interval=2), True, program.said())
+
+
+    def test_a_dark_theme_gives_a_dark_look(self):
+        self.studio.page("/my-studio/", html("<script>report({loaded: true});</script>"))
+        self.studio.hold("/my-studio/")
+        program = self.launch(env={"GTK_THEME": "Adwaita:dark"})
+        ids = wait_until(lambda: self.display.run("xdotool", "search", "--onlyvisible", "--name",
+                                                  "^Orvanto Studio$", check=False).split(), timeout=10)
+        self.assertTrue(ids, "a window appears")
+        pixels = WindowPixels(self.display.name)
+        self.addCleanup(pixels.close)
+        picture = wait_until(lambda: (lambda p: p if p.complete() and p.title_drawn(dark=True) else None)(
+            Picture(pixels, ids[0])), timeout=20, interval=0.3)
+        self.assertIsNotNone(picture, "light text on the look")
+        points = picture.points()
+        self.assertTrue(all(warm(p, (DARK_BACKGROUND, DARK_GLOW)) for p in points.values()), points)
+        self.studio.release("/my-studio/")
+        self.assertTrue(self.studio.wait_reports(1, timeout=30), program.said())
 
 
 if __name__ == "__main__":

@@ -68,6 +68,26 @@ class WindowMemory(WindowSessionTestCase):
         self.assertEqual(self.geometry(self.window_id()), (1000, 700))
         self.assertAlmostEqual(self.loads()[1]["width"], 1000 / 1.1, delta=3)
 
+    def test_a_size_shrunk_to_fit_a_small_screen_is_not_saved(self):
+        # At twice the scale a 1920x1080 screen has room for less than the first size, and less than the saved one:
+        # the window shrinks to fit, and the next start on a normal screen gets the size it had before.
+        self.studio.page("/my-studio/", LOADED_PAGE)
+        for saved, kept in ((None, (1440, 900)), ('{"width": 1300, "height": 850}', (1300, 850))):
+            with self.subTest(saved=saved):
+                self.studio.reports.clear()
+                if os.path.exists(self.state_file()):
+                    os.remove(self.state_file())
+                if saved is not None:
+                    self.write_state(saved)
+                program = self.launch(env={"GDK_SCALE": "2"})
+                self.assertTrue(self.wait_loads(1))
+                width, height = self.geometry(self.window_id())
+                self.assertLess(height / 2, kept[1], ("shrunk to fit", width, height))
+                time.sleep(1)  # past the save delay after the window settled
+                self.stop_and_read(program)
+                state = self.saved_state()
+                self.assertEqual((state["width"], state["height"]), kept, state)
+
     def test_garbage_in_the_saved_state_gives_the_defaults(self):
         self.studio.page("/my-studio/", LOADED_PAGE)
         for garbage in ("\x00\x01garbage\xff", '{"width": "wide", "height": 900}', "[1440, 900]"):

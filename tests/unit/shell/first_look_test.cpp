@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "shell/texts.h"
 
@@ -95,6 +96,34 @@ std::string hex(Rgb colour) {
   return text;
 }
 
+TEST(FirstLook, DarkWhereTheEngineSeesADarkTheme) {
+  struct Case {
+    bool prefers_dark;
+    std::string_view theme_name;
+    std::string_view theme_variable;
+    Theme theme;
+  };
+  constexpr Case cases[] = {
+      {.prefers_dark = false, .theme_name = "Adwaita", .theme_variable = "", .theme = Theme::Light},
+      {.prefers_dark = true, .theme_name = "Adwaita", .theme_variable = "", .theme = Theme::Dark},  // the setting
+      {.prefers_dark = false, .theme_name = "Adwaita-dark", .theme_variable = "", .theme = Theme::Dark},
+      {.prefers_dark = false, .theme_name = "Yaru-Dark", .theme_variable = "", .theme = Theme::Dark},  // any case
+      {.prefers_dark = false, .theme_name = "Adwaita", .theme_variable = "Adwaita:dark", .theme = Theme::Dark},
+      {.prefers_dark = false, .theme_name = "Adwaita", .theme_variable = "Adwaita", .theme = Theme::Light},
+      // A name that only contains the word, or ends in it without the separator, is no dark variant.
+      {.prefers_dark = false, .theme_name = "Darkwood", .theme_variable = "", .theme = Theme::Light},
+      {.prefers_dark = false, .theme_name = "Nodark", .theme_variable = "", .theme = Theme::Light},
+      {.prefers_dark = false, .theme_name = "dark", .theme_variable = "", .theme = Theme::Light},
+      {.prefers_dark = false, .theme_name = "", .theme_variable = "", .theme = Theme::Light},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.theme_name) + " / " + std::string(c.theme_variable));
+    EXPECT_EQ(desktop_theme(c.prefers_dark, c.theme_name, c.theme_variable), c.theme);
+  }
+  EXPECT_EQ(palette(Theme::Dark).background, DARK.background);
+  EXPECT_EQ(palette(Theme::Light).background, LIGHT.background);
+}
+
 // The window draws what the boot page would show: a change to the page's look must reach the window's too.
 TEST(FirstLook, LooksLikeTheBootPage) {
   const std::string css = read_boot_file("loading.css");
@@ -102,14 +131,25 @@ TEST(FirstLook, LooksLikeTheBootPage) {
   ASSERT_FALSE(css.empty());
   ASSERT_FALSE(html.empty());
   const std::string expected_css[] = {
-      "--bg: " + hex(BACKGROUND), "--ink: " + hex(INK),
-      "--muted: " + hex(MUTED),   "radial-gradient(circle at 50% 35%, " + hex(GRADIENT_CENTRE) + ", var(--bg))",
-      "font-size: 64px",          "font-size: 28px",
-      "margin: 12px 0 6px",       "animation: bob 1.6s ease-in-out infinite",
+      "radial-gradient(circle at 50% 35%, var(--glow), var(--bg))",
+      "font-size: 64px",
+      "font-size: 28px",
+      "margin: 12px 0 6px",
+      "animation: bob 1.6s ease-in-out infinite",
       "translateY(-8px)",
   };
   for (const auto& fragment : expected_css)
     EXPECT_NE(css.find(fragment), std::string::npos) << fragment;
+  // Each palette's colours in their own block: the light one first, the dark one under its media query.
+  const std::size_t dark_block = css.find("@media (prefers-color-scheme: dark)");
+  ASSERT_NE(dark_block, std::string::npos);
+  for (const auto& [palette, from, to] :
+       {std::tuple{LIGHT, std::size_t{0}, dark_block}, std::tuple{DARK, dark_block, css.find('}', dark_block + 40)}}) {
+    const std::string block = css.substr(from, to - from);
+    for (const std::string& fragment : {"--bg: " + hex(palette.background), "--glow: " + hex(palette.glow),
+                                        "--ink: " + hex(palette.ink), "--muted: " + hex(palette.muted)})
+      EXPECT_NE(block.find(fragment), std::string::npos) << fragment;
+  }
   EXPECT_EQ(LOGO_SIZE, 64);
   EXPECT_EQ(TITLE_SIZE, 28);
   EXPECT_EQ(TITLE_MARGIN_TOP, 12);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -156,6 +157,58 @@ TEST(WindowState, StepsThroughZoomLevels) {
   for (const auto& c : ZOOM_CASES) {
     SCOPED_TRACE(c.current);
     EXPECT_DOUBLE_EQ(step_zoom(c.current, c.step), c.expected);
+  }
+}
+
+TEST(RememberedSize, AShrunkSizeIsNotTheUsers) {
+  constexpr WindowSize WANTED{1440, 900};  // the first size
+  constexpr WindowSize SHRUNK{944, 476};   // a 1920x1080 screen at scale 2, less the frame
+  struct Case {
+    const char* why;
+    WindowSize wanted;
+    WindowSize given;
+    std::vector<WindowSize> seen;  // the window's normal sizes, one per save
+    std::vector<WindowSize> kept;
+  };
+  const Case cases[] = {
+      {.why = "nothing shrunk: the window's size, whatever it is",
+       .wanted = WANTED,
+       .given = WANTED,
+       .seen = {WANTED, {1000, 700}},
+       .kept = {WANTED, {1000, 700}}},
+      {.why = "shrunk and untouched: the wanted size stays",
+       .wanted = WANTED,
+       .given = SHRUNK,
+       .seen = {SHRUNK, SHRUNK},
+       .kept = {WANTED, WANTED}},
+      {.why = "the window manager trimmed the shrunk size a little more: still the program's",
+       .wanted = WANTED,
+       .given = SHRUNK,
+       .seen = {{944, 450}, {944, 450}},
+       .kept = {WANTED, WANTED}},
+      {.why = "the user resized it: theirs from then on, even back to the first size",
+       .wanted = WANTED,
+       .given = SHRUNK,
+       .seen = {SHRUNK, {900, 500}, SHRUNK},
+       .kept = {WANTED, {900, 500}, SHRUNK}},
+      {.why = "shrunk on one side only",
+       .wanted = WANTED,
+       .given = {1440, 476},
+       .seen = {{1440, 476}, {1200, 476}},
+       .kept = {WANTED, {1200, 476}}},
+      {.why = "a saved size grown to the minimum is no shrinking",
+       .wanted = {300, 200},
+       .given = {820, 560},
+       .seen = {{820, 560}},
+       .kept = {{820, 560}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    RememberedSize remembered(c.wanted, c.given);
+    std::vector<WindowSize> kept;
+    for (const auto& size : c.seen)
+      kept.push_back(remembered.remember(size));
+    EXPECT_EQ(kept, c.kept);
   }
 }
 
