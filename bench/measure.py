@@ -297,6 +297,21 @@ def tree_memory(leader):
     return pss, rss
 
 
+def keep_smaps(leader, prefix):
+    """Copies /proc/PID/smaps of every process of the session of `leader` to PREFIX-NAME-PID.smaps, for summing
+    the memory by mapping."""
+    for pid in session_pids(leader):
+        try:
+            with open(f"/proc/{pid}/comm", encoding="utf-8") as comm:
+                name = comm.read().strip().replace("/", "_")
+            with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as source:
+                text = source.read()
+        except OSError:
+            continue
+        with open(f"{prefix}-{name}-{pid}.smaps", "w", encoding="utf-8") as target:
+            target.write(text)
+
+
 def stop_session(process):
     """Ends a program politely, then whatever of its session is left."""
     if process.poll() is None:
@@ -486,6 +501,8 @@ class Bench:
                 return None
             time.sleep(SETTLE_SECONDS)
             pss, rss = tree_memory(process.pid)
+            if self.args.smaps:
+                keep_smaps(process.pid, os.path.join(self.args.smaps, f"{subject}-{run_id}"))
             first_look = None
             if watch is not None:
                 seen = watch.stop()
@@ -726,7 +743,15 @@ def main():
     parser.add_argument("--frame-runs", type=int, default=8, help="frame-rate runs per subject; 0 skips the row")
     parser.add_argument("--export-only", action="store_true",
                         help="only the export rows: the whole export, the native handler and argument reading")
+    parser.add_argument("--memory-only", action="store_true",
+                        help="only start-up and memory of the program, the bare program and the bare program with "
+                             "the sandbox")
+    parser.add_argument("--smaps", metavar="DIR",
+                        help="keep /proc/PID/smaps of every process of each start-up run in DIR")
     args = parser.parse_args()
+    if args.memory_only:
+        args.no_renderer = True
+        args.frame_runs = 0
     if args.runs < 5:
         parser.error("--runs must be at least 5")
     if args.frame_runs and args.frame_runs < 3:
@@ -756,7 +781,8 @@ def main():
             print(f"start-up and memory: {n} launches each ...", file=sys.stderr)
             dmabuf_off = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
             extra_env = {"bare-default:nodmabuf": dmabuf_off}
-            subjects = ["program", "bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
+            browser = [] if args.memory_only else ["chromium"]
+            subjects = ["program", "bare", *browser, "bare-sandbox"] + ([] if same else ["bare-default"])
             if not args.no_renderer:
                 subjects += ["bare-default:nodmabuf", "bare-never"]
             runs = alternate(subjects, n, lambda s: bench.startup_run(s, extra_env.get(s)))
@@ -769,7 +795,7 @@ def main():
                      "bare-default:nodmabuf": "bare, WEBKIT_DISABLE_DMABUF_RENDERER=1",
                      "bare-never": "bare, hardware acceleration NEVER",
                      "bare-sandbox": "bare, engine sandbox on"}
-            shown = ["bare", "chromium", "bare-sandbox"] + ([] if same else ["bare-default"])
+            shown = ["bare", *browser, "bare-sandbox"] + ([] if same else ["bare-default"])
 
             for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
                 text, r = ratio_text(column("program", index), column("bare", index), "bare", interval=True)
@@ -787,11 +813,13 @@ def main():
             pss = {s: [v / 2**20 for v in column(s, 2)] for s in runs}
             rss = {s: [v / 2**20 for v in column(s, 3)] for s in runs}
             text, r_bare = ratio_text(pss["program"], pss["bare"], "bare", interval=True)
-            text_c, r_chromium = ratio_text(pss["program"], pss["chromium"], "Chromium")
+            text_c, r_chromium = (ratio_text(pss["program"], pss["chromium"], "Chromium") if browser
+                                  else ("", None))
             table.add("memory, whole tree (Pss)", names["program"], pss["program"], "MiB", "{:.1f}", text,
                       "≤ 1.03× bare", verdict(r_bare is not None and r_bare <= 1.03))
-            table.note("memory, whole tree (Pss)", "", "", text_c, "≤ 0.60× Chromium",
-                       verdict(r_chromium is not None and r_chromium <= 0.60))
+            if browser:
+                table.note("memory, whole tree (Pss)", "", "", text_c, "≤ 0.60× Chromium",
+                           verdict(r_chromium is not None and r_chromium <= 0.60))
             for s in shown:
                 text, _ = ratio_text(pss[s], pss["bare"], "bare") if s != "bare" else ("", None)
                 table.add("memory, whole tree (Pss)", names[s], pss[s], "MiB", "{:.1f}", text)
@@ -829,81 +857,82 @@ def main():
                 table.note(label, "", f"canvas {', '.join(sizes)}; {FRAME_WARMUP_MS / 1000:.0f} s warm-up, then "
                                       f"{FRAME_SPAN_MS / 1000:.0f} s counted")
 
-        # The whole export through each bridge.
-        print(f"export: {n} runs each ...", file=sys.stderr)
-        exports = alternate(["program", "bare-json", "bare-null"], n, bench.export_run)
-        text, r = ratio_text(exports["program"], exports["bare-json"], "JSON+simdjson", interval=True)
-        table.add("export 64 MiB, payload", "orvanto-studio (bridge, Base64)", exports["program"], "MB/s", "{:.1f}",
-                  text, "≥ 1.6× JSON+simdjson", verdict(r is not None and r >= 1.6))
-        table.add("export 64 MiB, payload", "bare, JSON string + simdjson", exports["bare-json"], "MB/s", "{:.1f}")
-        text, _ = ratio_text(exports["program"], exports["bare-null"], "null bridge")
-        table.add("export 64 MiB, payload", "bare, JSON string to a null handler", exports["bare-null"], "MB/s",
-                  "{:.1f}", "")
-        table.rows[-1][5] = f"program: {text}" if text else ""
+        if not args.memory_only:
+            # The whole export through each bridge.
+            print(f"export: {n} runs each ...", file=sys.stderr)
+            exports = alternate(["program", "bare-json", "bare-null"], n, bench.export_run)
+            text, r = ratio_text(exports["program"], exports["bare-json"], "JSON+simdjson", interval=True)
+            table.add("export 64 MiB, payload", "orvanto-studio (bridge, Base64)", exports["program"], "MB/s", "{:.1f}",
+                      text, "≥ 1.6× JSON+simdjson", verdict(r is not None and r >= 1.6))
+            table.add("export 64 MiB, payload", "bare, JSON string + simdjson", exports["bare-json"], "MB/s", "{:.1f}")
+            text, _ = ratio_text(exports["program"], exports["bare-null"], "null bridge")
+            table.add("export 64 MiB, payload", "bare, JSON string to a null handler", exports["bare-null"], "MB/s",
+                      "{:.1f}", "")
+            table.rows[-1][5] = f"program: {text}" if text else ""
 
-        # The native handler per full piece (Google Benchmark).
-        print("native handler and manifest (Google Benchmark) ...", file=sys.stderr)
-        pieces = google_benchmark(os.path.join(args.build, "bench", "bench_export_handler"), n)
-        label = "native handler, one 262144-byte piece"
-        base64_times = pieces.get("BM_HandlerBase64", [])
-        text, _ = ratio_text(base64_times, pieces.get("BM_PlainWrite", []), "write()")
-        table.add(label, "handler, Base64 bytes (the bridge's path)", base64_times, "ms", "{:.3f}", text, "≤ 2 ms",
-                  verdict(bool(base64_times) and median(base64_times) <= 2.0))
-        # The page sends every well-formed byte array as Base64; only forged requests take this path.
-        array_times = pieces.get("BM_HandlerJsonArray", [])
-        text, _ = ratio_text(array_times, pieces.get("BM_PlainWrite", []), "write()")
-        table.add(label, "handler, JSON array bytes (forged calls only)", array_times, "ms", "{:.3f}", text)
-        table.add(label, "decoding only, JSON array", pieces.get("BM_DecodeJsonArray", []), "ms", "{:.3f}")
-        table.add(label, "plain write() of the bytes", pieces.get("BM_PlainWrite", []), "ms", "{:.3f}")
+            # The native handler per full piece (Google Benchmark).
+            print("native handler and manifest (Google Benchmark) ...", file=sys.stderr)
+            pieces = google_benchmark(os.path.join(args.build, "bench", "bench_export_handler"), n)
+            label = "native handler, one 262144-byte piece"
+            base64_times = pieces.get("BM_HandlerBase64", [])
+            text, _ = ratio_text(base64_times, pieces.get("BM_PlainWrite", []), "write()")
+            table.add(label, "handler, Base64 bytes (the bridge's path)", base64_times, "ms", "{:.3f}", text,
+                      "≤ 2 ms", verdict(bool(base64_times) and median(base64_times) <= 2.0))
+            # The page sends every well-formed byte array as Base64; only forged requests take this path.
+            array_times = pieces.get("BM_HandlerJsonArray", [])
+            text, _ = ratio_text(array_times, pieces.get("BM_PlainWrite", []), "write()")
+            table.add(label, "handler, JSON array bytes (forged calls only)", array_times, "ms", "{:.3f}", text)
+            table.add(label, "decoding only, JSON array", pieces.get("BM_DecodeJsonArray", []), "ms", "{:.3f}")
+            table.add(label, "plain write() of the bytes", pieces.get("BM_PlainWrite", []), "ms", "{:.3f}")
 
-        # Argument reading time per MB: flat from 100 KB to the longest text that is read.
-        reading = google_benchmark(os.path.join(args.build, "bench", "bench_args"), n)
-        for name, what in (("BM_RepeatedArrayKeys", "`bytes` repeated, arrays"),
-                           ("BM_RepeatedKeysBesideBinary", "`bytes` repeated, beside binary bytes"),
-                           ("BM_RepeatedBase64Keys", "`bytes` repeated, Base64 (former builds)"),
-                           ("BM_OneLongArray", "one long array")):
-            for size in ("100000", "1114112"):
-                if f"{name}/{size}" not in reading:
-                    continue  # a benchmark of another build
-                times = reading.get(f"{name}/{size}", [])
-                table.add("argument reading, per MB", f"{what}, {int(size) // 1000} KB",
-                          [ms * 1e6 / int(size) for ms in times], "ms/MB", "{:.2f}")
+            # Argument reading time per MB: flat from 100 KB to the longest text that is read.
+            reading = google_benchmark(os.path.join(args.build, "bench", "bench_args"), n)
+            for name, what in (("BM_RepeatedArrayKeys", "`bytes` repeated, arrays"),
+                               ("BM_RepeatedKeysBesideBinary", "`bytes` repeated, beside binary bytes"),
+                               ("BM_RepeatedBase64Keys", "`bytes` repeated, Base64 (former builds)"),
+                               ("BM_OneLongArray", "one long array")):
+                for size in ("100000", "1114112"):
+                    if f"{name}/{size}" not in reading:
+                        continue  # a benchmark of another build
+                    times = reading.get(f"{name}/{size}", [])
+                    table.add("argument reading, per MB", f"{what}, {int(size) // 1000} KB",
+                              [ms * 1e6 / int(size) for ms in times], "ms/MB", "{:.2f}")
 
-        if not args.export_only:
-            manifest = google_benchmark(os.path.join(args.build, "bench", "bench_manifest"), n)
-            table.add("manifest build", "build_application_manifest",
-                      [ms * 1000 for ms in manifest.get("BM_BuildApplicationManifest", [])], "µs", "{:.1f}")
+            if not args.export_only:
+                manifest = google_benchmark(os.path.join(args.build, "bench", "bench_manifest"), n)
+                table.add("manifest build", "build_application_manifest",
+                          [ms * 1000 for ms in manifest.get("BM_BuildApplicationManifest", [])], "µs", "{:.1f}")
 
-            # Binary size.
-            for name, binary in (("orvanto-studio", args.program), ("bare_webview", args.bare)):
-                unstripped = os.path.getsize(binary)
-                table.note("binary size", name,
-                           f"{unstripped / 1024:.0f} KiB unstripped, {stripped_size(binary, scratch) / 1024:.0f} KiB "
-                           "stripped")
+                # Binary size.
+                for name, binary in (("orvanto-studio", args.program), ("bare_webview", args.bare)):
+                    unstripped = os.path.getsize(binary)
+                    stripped = stripped_size(binary, scratch)
+                    table.note("binary size", name,
+                               f"{unstripped / 1024:.0f} KiB unstripped, {stripped / 1024:.0f} KiB stripped")
 
-            # Time before main().
-            print(f"time before main(): {3 * n} runs each ...", file=sys.stderr)
-            env = bench.environment(tempfile.mkdtemp(prefix="home-", dir=scratch))
-            binaries = {"program": args.program, "bare": args.bare}
-            before_main = alternate(list(binaries), 3 * n, lambda s: time_to_main(binaries[s], clock_library, env))
-            added = median(before_main["program"]) - median(before_main["bare"])
-            main_names = {"program": "orvanto-studio", "bare": "bare_webview"}
-            table.add("time to main()", main_names["program"], before_main["program"], "ms", "{:.2f}",
-                      f"{added:+.2f} ms vs bare", "≤ +5 ms", verdict(added <= 5.0))
-            table.add("time to main()", main_names["bare"], before_main["bare"], "ms", "{:.2f}")
-            hyperfine = hyperfine_to_main(binaries, clock_library, env, 3 * n, scratch)
-            for s in binaries:
-                table.add("time to main(), hyperfine", main_names[s], hyperfine.get(s, []), "ms", "{:.2f}",
-                          "not alternating: cross-check")
-            for s, binary in binaries.items():
-                stats = [loader_statistics(binary, clock_library, env) for _ in range(n)]
-                cycles = [c for c, _ in stats if c is not None]
-                relocations = [r for _, r in stats if r is not None]
-                text = (f"{median(cycles) / 1e6:.1f} M cycles, {int(median(relocations))} relocations"
-                        if cycles and relocations else "no statistics")
-                table.note("loader (LD_DEBUG=statistics)", main_names[s], text)
-            extra = sorted(needed_libraries(args.program) - needed_libraries(args.bare))
-            table.note("libraries beyond the bare", main_names["program"], ", ".join(extra) if extra else "none")
+                # Time before main().
+                print(f"time before main(): {3 * n} runs each ...", file=sys.stderr)
+                env = bench.environment(tempfile.mkdtemp(prefix="home-", dir=scratch))
+                binaries = {"program": args.program, "bare": args.bare}
+                before_main = alternate(list(binaries), 3 * n, lambda s: time_to_main(binaries[s], clock_library, env))
+                added = median(before_main["program"]) - median(before_main["bare"])
+                main_names = {"program": "orvanto-studio", "bare": "bare_webview"}
+                table.add("time to main()", main_names["program"], before_main["program"], "ms", "{:.2f}",
+                          f"{added:+.2f} ms vs bare", "≤ +5 ms", verdict(added <= 5.0))
+                table.add("time to main()", main_names["bare"], before_main["bare"], "ms", "{:.2f}")
+                hyperfine = hyperfine_to_main(binaries, clock_library, env, 3 * n, scratch)
+                for s in binaries:
+                    table.add("time to main(), hyperfine", main_names[s], hyperfine.get(s, []), "ms", "{:.2f}",
+                              "not alternating: cross-check")
+                for s, binary in binaries.items():
+                    stats = [loader_statistics(binary, clock_library, env) for _ in range(n)]
+                    cycles = [c for c, _ in stats if c is not None]
+                    relocations = [r for _, r in stats if r is not None]
+                    text = (f"{median(cycles) / 1e6:.1f} M cycles, {int(median(relocations))} relocations"
+                            if cycles and relocations else "no statistics")
+                    table.note("loader (LD_DEBUG=statistics)", main_names[s], text)
+                extra = sorted(needed_libraries(args.program) - needed_libraries(args.bare))
+                table.note("libraries beyond the bare", main_names["program"], ", ".join(extra) if extra else "none")
     finally:
         studio.stop()
         display.stop()

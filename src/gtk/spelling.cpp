@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/no_throw.h"
+#include "gtk/gobject_ptr.h"
 #include "shell/spelling.h"
 
 namespace orvanto::gtk {
@@ -58,10 +59,8 @@ void on_languages_chosen(GObject* source, GAsyncResult* result, gpointer) {
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
-  WebKitWebContext* context = webkit_web_view_get_context(view);
+// The languages are chosen, and the engine's dictionaries loaded, once per context.
+void start_spelling(WebKitWebContext* context) {
   if (g_object_get_data(G_OBJECT(context), STARTED_KEY) != nullptr) return;
   g_object_set_data(G_OBJECT(context), STARTED_KEY, GINT_TO_POINTER(1));
   auto* locale_names = new Names;
@@ -73,10 +72,53 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   g_task_run_in_thread(task, choose_languages);
 }
 
+constexpr const char* WORLD = "orvanto-spelling";
+constexpr const char* HANDLER = "orvantoSpelling";
+
+// Runs in every document, in a script world of its own that the page cannot reach: says once when an editable
+// element (a text field, a text area, editable content) first takes the focus, and then listens no more.
+constexpr const char* FOCUS_SCRIPT = R"JS((() => {
+  const TEXT_TYPES = ['', 'text', 'search', 'email', 'url', 'tel'];
+  const editable = (element) => element instanceof Element && (element.isContentEditable ||
+      element.localName === 'textarea' ||
+      (element.localName === 'input' && TEXT_TYPES.includes((element.getAttribute('type') || '').toLowerCase())));
+  const focused = (event) => {
+    if (!editable(event.target)) return;
+    removeEventListener('focusin', focused, true);
+    window.webkit.messageHandlers.orvantoSpelling.postMessage(0);
+  };
+  addEventListener('focusin', focused, true);
+})();)JS";
+
+// What the first focus needs: the context to start spelling in and the script to take away again.
+struct FirstFocus {
+  WebKitWebContext* context;  // outlives every window's content manager
+  GPtr<WebKitUserScript, webkit_user_script_unref> script;
+};
+
+void on_first_focus(WebKitUserContentManager* content, gpointer, gpointer data) {
+  auto* focus = static_cast<FirstFocus*>(data);
+  WebKitWebContext* context = focus->context;
+  // From now on nothing of this runs in the window's documents; this handler goes with it (and `focus`).
+  webkit_user_content_manager_remove_script(content, focus->script.get());
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content, HANDLER, WORLD);
+  g_signal_handlers_disconnect_by_func(content, reinterpret_cast<gpointer>(on_first_focus), data);
+  no_throw([&] { start_spelling(context); });  // when something throws, nothing is checked
+}
+
 }  // namespace
 
-void check_spelling_after_first_load(WebKitWebView* view) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+void check_spelling_at_first_focus(WebKitUserContentManager* content, WebKitWebContext* context) {
+  auto* focus =
+      new FirstFocus{.context = context,
+                     .script = GPtr<WebKitUserScript, webkit_user_script_unref>(webkit_user_script_new_for_world(
+                         FOCUS_SCRIPT, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr))};
+  g_signal_connect_data(
+      content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(on_first_focus), focus,
+      [](gpointer data, GClosure*) { delete static_cast<FirstFocus*>(data); }, GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
+  webkit_user_content_manager_add_script(content, focus->script.get());
 }
 
 }  // namespace orvanto::gtk

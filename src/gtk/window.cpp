@@ -148,6 +148,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   Parts& parts = *m_parts;
   add_scripts();
   parts.first_look = std::make_unique<FirstLook>(m_content.get());
+  check_spelling_at_first_focus(m_content.get(), app.web_context());
   m_web_view = hold_new_widget(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
                                                             "user-content-manager", m_content.get(), nullptr)));
   WebKitWebView* view = m_web_view.get();
@@ -177,7 +178,6 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
           if (!opened.has_value()) log_line("could not show the downloads folder: " + opened.error());
         });
       });
-  check_spelling_after_first_load(view);
   parts.context_menu =
       std::make_unique<ContextMenu>(view, inspector ? shell::InspectorMenu::On : shell::InspectorMenu::Off);
 

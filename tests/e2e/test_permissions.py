@@ -6,6 +6,7 @@ import json
 import os
 import subprocess
 import threading
+import time
 import unittest
 from html import escape
 
@@ -479,7 +480,7 @@ class Spelling(WindowTestCase):
     def test_the_context_menu_offers_a_suggestion_that_replaces_the_misspelt_word(self):
         _, window = self.start(SPELLING_PAGE)
         self.click(window, 100, 40)
-        # Spell checking comes on just after the page has loaded, and marks only words typed from then on: the
+        # Spell checking comes on at the field's first focus, and marks only words typed from then on: the
         # word is typed again until its context menu offers a suggestion. The menu takes a moment to appear after
         # the click, and its first item is the dictionary's first suggestion.
         for _ in range(5):
@@ -501,6 +502,30 @@ class Spelling(WindowTestCase):
         # Nothing else in the menu would do that: without spell checking its first item is "Undo" or "Paste".
         self.assertRegex(corrected, "^[a-z]+$")
         self.assertLessEqual(edit_distance(corrected, "speling"), 2, corrected)
+
+    def test_the_dictionaries_load_at_the_first_focus_of_a_field(self):
+        program, window = self.start(html("""
+<style>textarea { width: 600px; height: 200px; margin: 100px; }</style>
+<button id="button">button</button><textarea id="field"></textarea>
+<script>
+document.getElementById('field').addEventListener('focus', () => report({focused: 'field'}));
+document.getElementById('button').addEventListener('focus', () => report({focused: 'button'}));
+document.getElementById('button').focus();
+report({loaded: true});
+</script>"""))
+
+        def spelling_loaded():
+            # The spelling library's dictionary providers are modules that it loads when it is first asked.
+            with open(f"/proc/{program.process.pid}/maps", encoding="utf-8") as maps:
+                return "/enchant-2/" in maps.read()
+
+        # Loaded, and a button (no place to type) focused: spelling costs nothing yet.
+        self.wait_report(lambda r: r.get("focused") == "button")
+        time.sleep(2)
+        self.assertFalse(spelling_loaded(), "no dictionary before a text field is focused")
+        self.click(window, 300, 200)
+        self.wait_report(lambda r: r.get("focused") == "field")
+        self.assertTrue(wait_until(spelling_loaded, timeout=10), "the dictionaries at the field's first focus")
 
     def changed_value(self, typed):
         """The field's latest value when it is neither the typed word nor a part of it (an undo), or None."""
