@@ -67,11 +67,11 @@ std::chrono::milliseconds studio_load_bound() {
     if (error == std::errc{} && stop == end && value > 0) return std::chrono::milliseconds{value};
   }
 #endif
-  return shell::StudioRecovery::LOAD_BOUND;
+  return shell::Recovery::LOAD_BOUND;
 }
 
-PageKeeper::PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url,
-                       std::chrono::milliseconds load_bound, platform::PageEndedHook on_page_ended)
+Recovery::Recovery(WebKitWebView* view, MessageArea& messages, std::string studio_url,
+                   std::chrono::milliseconds load_bound, platform::PageEndedHook on_page_ended)
     : m_view(hold(view)),
       m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL), load_bound),
       m_bar(messages, BarPlace::AboveView, BarClose::Withheld,
@@ -83,18 +83,18 @@ PageKeeper::PageKeeper(WebKitWebView* view, MessageArea& messages, std::string s
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
 }
 
-PageKeeper::~PageKeeper() {
+Recovery::~Recovery() {
   cancel_retry();
   stop_load_timer();
   if (m_network != nullptr) g_signal_handlers_disconnect_by_data(m_network, this);
   g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
 
-void PageKeeper::reload(shell::ReloadCache cache) {
+void Recovery::reload(shell::ReloadCache cache) {
   handle(shell::recovery_event::ReloadKey{.cache = cache, .responsive = responsive()});
 }
 
-void PageKeeper::load_changed(WebKitLoadEvent event) {
+void Recovery::load_changed(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     const char* uri = webkit_web_view_get_uri(m_view.get());
     handle(shell::recovery_event::Started{.address = uri != nullptr ? uri : ""});
@@ -106,7 +106,7 @@ void PageKeeper::load_changed(WebKitLoadEvent event) {
   }
 }
 
-bool PageKeeper::load_failed(const char* uri, const GError* error) {
+bool Recovery::load_failed(const char* uri, const GError* error) {
   if (error == nullptr) return false;
   return handle(shell::recovery_event::Failed{.kind = shell::failure_kind(unwrap(error)),
                                               .detail = error->message != nullptr ? error->message : "",
@@ -114,54 +114,54 @@ bool PageKeeper::load_failed(const char* uri, const GError* error) {
                                               .at = shell::Clock::now()});
 }
 
-gboolean PageKeeper::on_tls_failed(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
-                                   gpointer self) {
+gboolean Recovery::on_tls_failed(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                                 gpointer self) {
   // The certificate is never accepted here: the failure screen says why, and only the user retries.
-  auto* keeper = static_cast<PageKeeper*>(self);
-  return keeper->handle(shell::recovery_event::Failed{.kind = shell::FailureKind::Certificate,
-                                                      .detail = shell::certificate_problems(errors),
-                                                      .address = uri != nullptr ? uri : "",
-                                                      .at = shell::Clock::now()})
+  auto* recovery = static_cast<Recovery*>(self);
+  return recovery->handle(shell::recovery_event::Failed{.kind = shell::FailureKind::Certificate,
+                                                        .detail = shell::certificate_problems(errors),
+                                                        .address = uri != nullptr ? uri : "",
+                                                        .at = shell::Clock::now()})
              ? TRUE
              : FALSE;
 }
 
-void PageKeeper::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
+void Recovery::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* recovery = static_cast<Recovery*>(self);
   // Whatever ended it, the page that comes back runs in a new process and knows nothing of the old one's work.
-  const std::uint64_t ended = std::exchange(keeper->m_page, next_page());
-  if (keeper->m_on_page_ended) no_throw([&] { keeper->m_on_page_ended(ended); });
-  keeper->handle(shell::recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
-                                                    .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
-                                                    .at = shell::Clock::now()});
+  const std::uint64_t ended = std::exchange(recovery->m_page, next_page());
+  if (recovery->m_on_page_ended) no_throw([&] { recovery->m_on_page_ended(ended); });
+  recovery->handle(shell::recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
+                                                      .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
+                                                      .at = shell::Clock::now()});
 }
 
-void PageKeeper::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
-  keeper->handle(shell::recovery_event::Responsiveness{.responsive = keeper->responsive()});
+void Recovery::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* recovery = static_cast<Recovery*>(self);
+  recovery->handle(shell::recovery_event::Responsiveness{.responsive = recovery->responsive()});
 }
 
-void PageKeeper::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
-  keeper->handle(shell::recovery_event::NetworkChanged{.available = available != FALSE, .at = shell::Clock::now()});
+void Recovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
+  auto* recovery = static_cast<Recovery*>(self);
+  recovery->handle(shell::recovery_event::NetworkChanged{.available = available != FALSE, .at = shell::Clock::now()});
 }
 
-gboolean PageKeeper::on_retry_timer(gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
-  keeper->m_retry_source = 0;
-  keeper->handle(shell::recovery_event::RetryTimerFired{});
+gboolean Recovery::on_retry_timer(gpointer self) {
+  auto* recovery = static_cast<Recovery*>(self);
+  recovery->m_retry_source = 0;
+  recovery->handle(shell::recovery_event::RetryTimerFired{});
   return G_SOURCE_REMOVE;
 }
 
-gboolean PageKeeper::on_load_timer(gpointer self) {
-  auto* keeper = static_cast<PageKeeper*>(self);
-  keeper->m_load_source = 0;
-  keeper->handle(shell::recovery_event::LoadTimerFired{
-      .loading = webkit_web_view_is_loading(keeper->m_view.get()) != FALSE, .at = shell::Clock::now()});
+gboolean Recovery::on_load_timer(gpointer self) {
+  auto* recovery = static_cast<Recovery*>(self);
+  recovery->m_load_source = 0;
+  recovery->handle(shell::recovery_event::LoadTimerFired{
+      .loading = webkit_web_view_is_loading(recovery->m_view.get()) != FALSE, .at = shell::Clock::now()});
   return G_SOURCE_REMOVE;
 }
 
-bool PageKeeper::handle(const shell::RecoveryEvent& event) {
+bool Recovery::handle(const shell::RecoveryEvent& event) {
   // When something throws, a failed load shows the engine's error text.
   return no_throw(false, [&] {
     bool handled = true;
@@ -173,7 +173,7 @@ bool PageKeeper::handle(const shell::RecoveryEvent& event) {
   });
 }
 
-void PageKeeper::apply(const shell::RecoveryEffect& effect) {
+void Recovery::apply(const shell::RecoveryEffect& effect) {
   using Kind = shell::RecoveryEffect::Kind;
   switch (effect.kind) {
     case Kind::LoadAddress:
@@ -228,21 +228,21 @@ void PageKeeper::apply(const shell::RecoveryEffect& effect) {
   }
 }
 
-void PageKeeper::cancel_retry() {
+void Recovery::cancel_retry() {
   if (m_retry_source != 0) g_source_remove(m_retry_source);
   m_retry_source = 0;
 }
 
-void PageKeeper::stop_load_timer() {
+void Recovery::stop_load_timer() {
   if (m_load_source != 0) g_source_remove(m_load_source);
   m_load_source = 0;
 }
 
-bool PageKeeper::responsive() const {
+bool Recovery::responsive() const {
   return webkit_web_view_get_is_web_process_responsive(m_view.get()) != FALSE;
 }
 
-void PageKeeper::show_bar(shell::Bar bar) {
+void Recovery::show_bar(shell::Bar bar) {
   if (bar == shell::Bar::Hidden) {
     m_bar.hide();
     return;

@@ -14,23 +14,23 @@
 
 namespace orvanto::gtk {
 
-// The bound of a studio load: StudioRecovery::LOAD_BOUND, or in a development or test build
+// The bound of a studio load: shell::Recovery::LOAD_BOUND, or in a development or test build
 // ORVANTO_TEST_LOAD_BOUND_MS from the environment (the production build has no code that reads it).
 std::chrono::milliseconds studio_load_bound();
 
 // Keeps the studio page on screen: a failed load shows the boot page's failure screen and tries again by
 // itself (at once when the network changes); a dead page process is reloaded, unless it keeps dying; a hung page
 // gets a message bar that offers a reload. The bar goes into the window's message area. The window ends its
-// keeper before its widgets go.
-class PageKeeper {
+// recovery before its widgets go.
+class Recovery {
  public:
   // `studio_url` is what a retry loads when no other studio address failed; a studio load without a response
   // within `load_bound` times out; `on_page_ended` (may be empty) hears of every page process that ended.
-  PageKeeper(WebKitWebView* view, MessageArea& messages, std::string studio_url, std::chrono::milliseconds load_bound,
-             platform::PageEndedHook on_page_ended);
-  ~PageKeeper();
-  PageKeeper(const PageKeeper&) = delete;
-  PageKeeper& operator=(const PageKeeper&) = delete;
+  Recovery(WebKitWebView* view, MessageArea& messages, std::string studio_url, std::chrono::milliseconds load_bound,
+           platform::PageEndedHook on_page_ended);
+  ~Recovery();
+  Recovery(const Recovery&) = delete;
+  Recovery& operator=(const Recovery&) = delete;
 
   // The reload keys: while the studio is unreachable they try it again now; while the page hangs its process is
   // ended and the page loaded afresh; otherwise the page reloads.
@@ -63,7 +63,7 @@ class PageKeeper {
   bool responsive() const;
 
   GObjectPtr<WebKitWebView> m_view;
-  shell::StudioRecovery m_recovery;
+  shell::Recovery m_recovery;
   MessageBar m_bar;
   GNetworkMonitor* m_network = nullptr;  // the default monitor, watched from the first failure on
   guint m_retry_source = 0;

@@ -130,7 +130,7 @@ struct ShellWindow::Parts {
   std::unique_ptr<FirstLook> first_look;
   std::unique_ptr<PermissionGate> permissions;
   std::unique_ptr<DesktopNotifications> notifications;
-  std::unique_ptr<PageKeeper> keeper;
+  std::unique_ptr<Recovery> recovery;
   std::unique_ptr<WindowMemory> memory;
   std::unique_ptr<WindowDownloads> downloads;
   std::unique_ptr<PageKeys> page_keys;
@@ -167,7 +167,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   parts.permissions = std::make_unique<PermissionGate>(view, m_content.get(), studio_url);
   parts.notifications = std::make_unique<DesktopNotifications>(
       view, studio_url, [this](const std::string& token) { bring_to_front(token); });
-  // The page keeper's bar sits above the web view; the downloads' bar lies over the bottom of the page.
+  // The recovery's bar sits above the web view; the downloads' bar lies over the bottom of the page.
   parts.messages = std::make_unique<MessageArea>(GTK_WIDGET(view));
   parts.downloads = std::make_unique<WindowDownloads>(
       view, *parts.messages, std::string(config::STUDIO_HOST), parts.permissions->frames(),
@@ -190,8 +190,8 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   GtkWindow* window = m_window.get();
   const shell::WindowSize minimum = apply_definition();
   parts.first_look->cover(window, view);
-  parts.keeper =
-      std::make_unique<PageKeeper>(view, *parts.messages, studio_url, studio_load_bound(), m_builder.on_page_ended);
+  parts.recovery =
+      std::make_unique<Recovery>(view, *parts.messages, studio_url, studio_load_bound(), m_builder.on_page_ended);
   if (std::string notice = app.take_sandbox_notice(); !notice.empty()) {
     // The user learns it once, and closes it when read; standard error has the details.
     parts.sandbox_notice =
@@ -330,7 +330,7 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
       return shell::may_ever_call(self->m_app.manifest().permissions,
                                   platform::BridgeCall{.command = {},
                                                        .window_label = self->label(),
-                                                       .page = self->m_parts->keeper->page(),
+                                                       .page = self->m_parts->recovery->page(),
                                                        .page_url = view_of(url),
                                                        .top_url = view_of(top)});
     });
@@ -344,7 +344,7 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
     answer = shell::answer_bridge_request(self->m_app, self->m_app.commands(),
                                           platform::BridgeCall{.command = {},
                                                                .window_label = self->label(),
-                                                               .page = self->m_parts->keeper->page(),
+                                                               .page = self->m_parts->recovery->page(),
                                                                .page_url = view_of(url),
                                                                .top_url = view_of(top)},
                                           view_of(request));
@@ -361,17 +361,17 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
   return TRUE;
 }
 
-// The loads go to the first look before the page keeper, which may load something else in answer.
+// The loads go to the first look before the recovery, which may load something else in answer.
 void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   Parts& parts = *static_cast<ShellWindow*>(data)->m_parts;
   parts.first_look->load_changed(event);
-  parts.keeper->load_changed(event);
+  parts.recovery->load_changed(event);
 }
 
 gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
   Parts& parts = *static_cast<ShellWindow*>(data)->m_parts;
   parts.first_look->load_failed();
-  return parts.keeper->load_failed(uri, error) ? TRUE : FALSE;
+  return parts.recovery->load_failed(uri, error) ? TRUE : FALSE;
 }
 
 gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -393,10 +393,10 @@ void ShellWindow::on_key(KeyAction action) {
   Parts& parts = *m_parts;
   switch (action) {
     case KeyAction::Reload:
-      parts.keeper->reload(shell::ReloadCache::Use);
+      parts.recovery->reload(shell::ReloadCache::Use);
       break;
     case KeyAction::ReloadBypassingCache:
-      parts.keeper->reload(shell::ReloadCache::Bypass);
+      parts.recovery->reload(shell::ReloadCache::Bypass);
       break;
     case KeyAction::ZoomIn:
       parts.memory->zoom(shell::ZoomStep::In);

@@ -23,7 +23,7 @@ class WindowDownloads;
 // A GTK window holding one web view, created from a window builder, and owned by the application.
 //
 // The window owns its widgets (held until it goes) and its parts: the message area above the web view, the first
-// look, the page keeper, the window memory, the permission gate, the notifications and the downloads. The parts end
+// look, the recovery, the window memory, the permission gate, the notifications and the downloads. The parts end
 // together, in the one "destroy" handler of the toplevel while the widgets are still alive, or in the destructor when
 // the program ends with the window open; no part listens for the widgets going.
 class ShellWindow final : public platform::Window {

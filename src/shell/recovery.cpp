@@ -173,14 +173,14 @@ RecoveryEffect effect(Kind kind, std::string text = {}) {
 
 }  // namespace
 
-StudioRecovery::StudioRecovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound)
+Recovery::Recovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound)
     : m_studio_url(std::move(studio_url)), m_boot_page_url(std::move(boot_page_url)), m_load_bound(load_bound) {}
 
-RecoveryEffects StudioRecovery::handle(const RecoveryEvent& event) {
+RecoveryEffects Recovery::handle(const RecoveryEvent& event) {
   return std::visit([this](const auto& e) { return on(e); }, event);
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::Started& event) {
+RecoveryEffects Recovery::on(const recovery_event::Started& event) {
   RecoveryEffects effects;
   // A new load (or a redirection) replaces the one before it; only a studio load is timed, the boot page is local.
   if (!is_web(event.address)) {
@@ -192,7 +192,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::Started& event) {
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::Committed& event) {
+RecoveryEffects Recovery::on(const recovery_event::Committed& event) {
   RecoveryEffects effects;
   stop_watching_load(effects);  // a response came
   m_committed = event.address;
@@ -206,7 +206,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::Committed& event) {
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::Finished&) {
+RecoveryEffects Recovery::on(const recovery_event::Finished&) {
   RecoveryEffects effects;
   if (!is_local(m_committed) || !m_failure_log) return effects;
   m_failure_page_ready = true;
@@ -214,7 +214,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::Finished&) {
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::Failed& event) {
+RecoveryEffects Recovery::on(const recovery_event::Failed& event) {
   RecoveryEffects effects;
   // The boot page itself failing gets the engine's own error text: there is nothing else left to show. A
   // document of another scheme is no studio address that a retry could load.
@@ -236,7 +236,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::Failed& event) {
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::ProcessDied& event) {
+RecoveryEffects Recovery::on(const recovery_event::ProcessDied& event) {
   RecoveryEffects effects;
   m_failure_page_ready = false;
   if (event.requested) return effects;  // ended by the reload of a hung page
@@ -255,7 +255,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::ProcessDied& event) {
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::Responsiveness& event) {
+RecoveryEffects Recovery::on(const recovery_event::Responsiveness& event) {
   RecoveryEffects effects;
   if (!event.responsive) {
     effects.push_back(effect(Kind::Log, std::string(texts::LOG_UNRESPONSIVE)));
@@ -266,7 +266,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::Responsiveness& event) 
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::NetworkChanged& event) {
+RecoveryEffects Recovery::on(const recovery_event::NetworkChanged& event) {
   RecoveryEffects effects;
   // Only a waiting try is brought forward: while a try is under way, or none will come by itself, a change is
   // no new chance. Routes that flap thus make at most one try per step of the backoff.
@@ -279,7 +279,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::NetworkChanged& event) 
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::RetryTimerFired&) {
+RecoveryEffects Recovery::on(const recovery_event::RetryTimerFired&) {
   RecoveryEffects effects;
   m_step_due.reset();
   m_retry_due.reset();
@@ -287,7 +287,7 @@ RecoveryEffects StudioRecovery::on(const recovery_event::RetryTimerFired&) {
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::LoadTimerFired& event) {
+RecoveryEffects Recovery::on(const recovery_event::LoadTimerFired& event) {
   RecoveryEffects effects;
   if (!m_loading) return effects;
   std::string address = *std::exchange(m_loading, std::nullopt);
@@ -303,13 +303,13 @@ RecoveryEffects StudioRecovery::on(const recovery_event::LoadTimerFired& event) 
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::ReloadKey& event) {
+RecoveryEffects Recovery::on(const recovery_event::ReloadKey& event) {
   RecoveryEffects effects;
   reload(effects, event.cache, event.responsive);
   return effects;
 }
 
-RecoveryEffects StudioRecovery::on(const recovery_event::BarButton& event) {
+RecoveryEffects Recovery::on(const recovery_event::BarButton& event) {
   RecoveryEffects effects;
   if (m_bar == Bar::Hung)
     reload(effects, ReloadCache::Use, event.responsive);
@@ -318,8 +318,8 @@ RecoveryEffects StudioRecovery::on(const recovery_event::BarButton& event) {
   return effects;
 }
 
-void StudioRecovery::show_failure(RecoveryEffects& effects, std::string log, std::string address,
-                                  std::optional<std::chrono::milliseconds> retry_in, Clock::time_point now) {
+void Recovery::show_failure(RecoveryEffects& effects, std::string log, std::string address,
+                            std::optional<std::chrono::milliseconds> retry_in, Clock::time_point now) {
   effects.push_back(effect(Kind::Log, log));
   m_failed_address = std::move(address);
   if (m_failure_page_ready && is_local(m_committed))
@@ -342,14 +342,14 @@ void StudioRecovery::show_failure(RecoveryEffects& effects, std::string log, std
   }
 }
 
-void StudioRecovery::retry_now(RecoveryEffects& effects) {
+void Recovery::retry_now(RecoveryEffects& effects) {
   m_schedule.reset();
   m_crashes.reset();
   cancel_retry(effects);
   effects.push_back(effect(Kind::LoadAddress, retry_address()));
 }
 
-void StudioRecovery::reload(RecoveryEffects& effects, ReloadCache cache, bool responsive) {
+void Recovery::reload(RecoveryEffects& effects, ReloadCache cache, bool responsive) {
   if (!responsive) {
     // A hung process would never get to the reload: end it, and load the page in a fresh one.
     std::string address = studio_address();
@@ -366,29 +366,29 @@ void StudioRecovery::reload(RecoveryEffects& effects, ReloadCache cache, bool re
   }
 }
 
-void StudioRecovery::show_bar(RecoveryEffects& effects, Bar bar) {
+void Recovery::show_bar(RecoveryEffects& effects, Bar bar) {
   m_bar = bar;
   effects.push_back({.kind = Kind::ShowBar, .bar = bar});
 }
 
-void StudioRecovery::cancel_retry(RecoveryEffects& effects) {
+void Recovery::cancel_retry(RecoveryEffects& effects) {
   if (!m_retry_due) return;
   m_step_due.reset();
   m_retry_due.reset();
   effects.push_back(effect(Kind::CancelRetry));
 }
 
-void StudioRecovery::stop_watching_load(RecoveryEffects& effects) {
+void Recovery::stop_watching_load(RecoveryEffects& effects) {
   if (!m_loading) return;
   m_loading.reset();
   effects.push_back(effect(Kind::StopWatchingLoad));
 }
 
-const std::string& StudioRecovery::retry_address() const {
+const std::string& Recovery::retry_address() const {
   return m_failed_address.empty() ? m_studio_url : m_failed_address;
 }
 
-std::string StudioRecovery::studio_address() const {
+std::string Recovery::studio_address() const {
   if (is_web(m_committed)) return m_committed;
   return retry_address();
 }

@@ -175,7 +175,7 @@ struct RecoveryEffect {
 using RecoveryEffects = std::vector<RecoveryEffect>;
 
 // The recovery of one window's studio page.
-class StudioRecovery {
+class Recovery {
  public:
   // After network changes, a try waits this long for the network to settle: a burst of changes makes one try.
   static constexpr std::chrono::milliseconds NETWORK_SETTLE{1000};
@@ -187,7 +187,7 @@ class StudioRecovery {
 
   // `studio_url` is what a retry loads when no other studio address failed; `boot_page_url` is the local page
   // whose failed state is the failure screen; a studio load without a response within `load_bound` times out.
-  StudioRecovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound = LOAD_BOUND);
+  Recovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound = LOAD_BOUND);
 
   RecoveryEffects handle(const RecoveryEvent& event);
 

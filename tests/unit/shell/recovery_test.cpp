@@ -127,7 +127,7 @@ const RecoveryEffect ENGINE{.kind = Kind::LeaveToEngine};
 
 // Whether the recovery holds the studio for unreachable, seen from outside: once a hang passes, the bar that comes
 // back says so. Leaves the recovery as it was.
-bool holds_unreachable(StudioRecovery& recovery) {
+bool holds_unreachable(Recovery& recovery) {
   recovery.handle(ev::Responsiveness{.responsive = false});
   auto effects = recovery.handle(ev::Responsiveness{.responsive = true});
   return !effects.empty() && effects.back() == bar(Bar::Unreachable);
@@ -212,14 +212,11 @@ const EventCase EVENT_CASES[] = {
      .effects = {CANCEL, bar(Bar::Hidden)}},
 
     // Loads that never answer.
-    {.name = "a studio load is timed",
-     .before = {},
-     .event = STARTED,
-     .effects = {watch_load(StudioRecovery::LOAD_BOUND)}},
+    {.name = "a studio load is timed", .before = {}, .event = STARTED, .effects = {watch_load(Recovery::LOAD_BOUND)}},
     {.name = "a redirection starts the time again",
      .before = {STARTED},
      .event = ev::Started{.address = ROOM},
-     .effects = {watch_load(StudioRecovery::LOAD_BOUND)}},
+     .effects = {watch_load(Recovery::LOAD_BOUND)}},
     {.name = "a response ends the timing",
      .before = {STARTED},
      .event = ev::Committed{.address = STUDIO},
@@ -317,7 +314,7 @@ const EventCase EVENT_CASES[] = {
     {.name = "a network change brings a waiting try forward, after the network settles",
      .before = {failed(FailureKind::Refused)},
      .event = network(300ms),
-     .effects = {retry_in(StudioRecovery::NETWORK_SETTLE)}},
+     .effects = {retry_in(Recovery::NETWORK_SETTLE)}},
     {.name = "never later than the step's own try",
      .before = {failed(FailureKind::Refused)},
      .event = network(1500ms),
@@ -348,18 +345,18 @@ const EventCase EVENT_CASES[] = {
      .effects = {}},
 };
 
-TEST(StudioRecovery, AnswersEachEventWithItsEffects) {
+TEST(Recovery, AnswersEachEventWithItsEffects) {
   for (const auto& c : EVENT_CASES) {
     SCOPED_TRACE(c.name);
-    StudioRecovery recovery(STUDIO, BOOT);
+    Recovery recovery(STUDIO, BOOT);
     for (const auto& event : c.before)
       recovery.handle(event);
     EXPECT_EQ(recovery.handle(c.event), c.effects);
   }
 }
 
-TEST(StudioRecovery, TimesLoadsWithTheBoundItWasGivenAndNamesItOnTheFailureScreen) {
-  StudioRecovery recovery(STUDIO, BOOT, 2500ms);
+TEST(Recovery, TimesLoadsWithTheBoundItWasGivenAndNamesItOnTheFailureScreen) {
+  Recovery recovery(STUDIO, BOOT, 2500ms);
   EXPECT_EQ(recovery.handle(STARTED), RecoveryEffects{watch_load(2500ms)});
   auto effects = recovery.handle(TIMED_OUT);
   ASSERT_GE(effects.size(), 2u);
@@ -368,7 +365,7 @@ TEST(StudioRecovery, TimesLoadsWithTheBoundItWasGivenAndNamesItOnTheFailureScree
   EXPECT_TRUE(holds_unreachable(recovery));
 }
 
-TEST(StudioRecovery, FailureTextSaysWhatWhereAndHowItGoesOn) {
+TEST(Recovery, FailureTextSaysWhatWhereAndHowItGoesOn) {
   auto refused = failure_log(FailureKind::Refused, "Connection refused", STUDIO, RetryMode::Automatic);
   EXPECT_TRUE(refused.starts_with(texts::REFUSED)) << refused;
   EXPECT_NE(refused.find("Connection refused"), std::string::npos);
@@ -384,8 +381,8 @@ TEST(StudioRecovery, FailureTextSaysWhatWhereAndHowItGoesOn) {
   EXPECT_EQ(certificate_problems(0), texts::CERT_OTHER);
 }
 
-TEST(StudioRecovery, BackoffGrowsUntilAStudioPageCommitsAndAfterTheUsersRetry) {
-  StudioRecovery recovery(STUDIO, BOOT);
+TEST(Recovery, BackoffGrowsUntilAStudioPageCommitsAndAfterTheUsersRetry) {
+  Recovery recovery(STUDIO, BOOT);
   auto delay_after = [&](FailureKind kind) {
     recovery.handle(ev::RetryTimerFired{});
     for (const auto& effect : recovery.handle(failed(kind)))
@@ -404,8 +401,8 @@ TEST(StudioRecovery, BackoffGrowsUntilAStudioPageCommitsAndAfterTheUsersRetry) {
   EXPECT_EQ(delay_after(FailureKind::HostNotFound), 2s);
 }
 
-TEST(StudioRecovery, TheUsersRetryForgetsTheDeathsBeforeIt) {
-  StudioRecovery recovery(STUDIO, BOOT);
+TEST(Recovery, TheUsersRetryForgetsTheDeathsBeforeIt) {
+  Recovery recovery(STUDIO, BOOT);
   recovery.handle(ON_SCREEN);
   for (auto after : {0s, 1s, 2s})
     recovery.handle(died(after));
@@ -420,7 +417,7 @@ TEST(StudioRecovery, TheUsersRetryForgetsTheDeathsBeforeIt) {
 // connection at once, and a network monitor that reports `changes`. Returns when each try started.
 std::vector<std::chrono::milliseconds> tries_with(const std::vector<std::chrono::milliseconds>& changes,
                                                   std::chrono::milliseconds until) {
-  StudioRecovery recovery(STUDIO, BOOT);
+  Recovery recovery(STUDIO, BOOT);
   std::optional<std::chrono::milliseconds> timer;
   std::vector<std::chrono::milliseconds> tries;
   auto apply = [&](const RecoveryEffects& effects, std::chrono::milliseconds now) {
@@ -455,7 +452,7 @@ std::vector<std::chrono::milliseconds> tries_with(const std::vector<std::chrono:
   return tries;
 }
 
-TEST(StudioRecovery, FlappingRoutesMakeAtMostOneTryPerBackoffStep) {
+TEST(Recovery, FlappingRoutesMakeAtMostOneTryPerBackoffStep) {
   // Twenty changes in 4.5 s: the backoff's own try at 2 s, and one more once the network has settled.
   std::vector<std::chrono::milliseconds> flaps;
   for (int i = 0; i < 20; ++i)
