@@ -239,6 +239,7 @@ RecoveryEffects Recovery::on(const recovery_event::Failed& event) {
 RecoveryEffects Recovery::on(const recovery_event::ProcessDied& event) {
   RecoveryEffects effects;
   m_failure_page_ready = false;
+  m_dialog_up = false;                  // its dialog went with it
   if (event.requested) return effects;  // ended by the reload of a hung page
   effects.push_back(effect(Kind::Log, event.reason));
   std::string address = studio_address();
@@ -258,11 +259,27 @@ RecoveryEffects Recovery::on(const recovery_event::ProcessDied& event) {
 RecoveryEffects Recovery::on(const recovery_event::Responsiveness& event) {
   RecoveryEffects effects;
   if (!event.responsive) {
-    effects.push_back(effect(Kind::Log, std::string(texts::LOG_UNRESPONSIVE)));
-    show_bar(effects, Bar::Hung);
+    // While a dialog is up the engine may count input or a load that the blocked process cannot take yet; that
+    // process is waiting for the user. The dialog's close says how it is then.
+    if (!m_dialog_up) show_hung(effects);
   } else if (m_bar == Bar::Hung) {
     show_bar(effects, m_failing ? Bar::Unreachable : Bar::Hidden);
   }
+  return effects;
+}
+
+RecoveryEffects Recovery::on(const recovery_event::DialogOpened&) {
+  RecoveryEffects effects;
+  m_dialog_up = true;
+  // A process that asks the user something is answering: a hung bar of a moment ago was wrong.
+  if (m_bar == Bar::Hung) show_bar(effects, m_failing ? Bar::Unreachable : Bar::Hidden);
+  return effects;
+}
+
+RecoveryEffects Recovery::on(const recovery_event::DialogClosed& event) {
+  RecoveryEffects effects;
+  m_dialog_up = false;
+  if (!event.responsive) show_hung(effects);
   return effects;
 }
 
@@ -305,12 +322,16 @@ RecoveryEffects Recovery::on(const recovery_event::LoadTimerFired& event) {
 
 RecoveryEffects Recovery::on(const recovery_event::ReloadKey& event) {
   RecoveryEffects effects;
+  // The page waits for an answer in its dialog: a reload would queue behind it, and ending the process would
+  // lose what the user typed. The dialog is answered first.
+  if (m_dialog_up) return effects;
   reload(effects, event.cache, event.responsive);
   return effects;
 }
 
 RecoveryEffects Recovery::on(const recovery_event::BarButton& event) {
   RecoveryEffects effects;
+  if (m_dialog_up) return effects;
   if (m_bar == Bar::Hung)
     reload(effects, ReloadCache::Use, event.responsive);
   else
@@ -369,6 +390,11 @@ void Recovery::reload(RecoveryEffects& effects, ReloadCache cache, bool responsi
 void Recovery::show_bar(RecoveryEffects& effects, Bar bar) {
   m_bar = bar;
   effects.push_back({.kind = Kind::ShowBar, .bar = bar});
+}
+
+void Recovery::show_hung(RecoveryEffects& effects) {
+  effects.push_back(effect(Kind::Log, std::string(texts::LOG_UNRESPONSIVE)));
+  show_bar(effects, Bar::Hung);
 }
 
 void Recovery::cancel_retry(RecoveryEffects& effects) {

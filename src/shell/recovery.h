@@ -11,7 +11,8 @@
 
 // How the window keeps the studio page on screen: after a failed load it shows the boot page's failure screen
 // and tries again by itself, with a growing delay between tries (sooner when the network changes); after the
-// page's process died it reloads, unless the process keeps dying; a hung page gets a bar that offers a reload.
+// page's process died it reloads, unless the process keeps dying; a hung page gets a bar that offers a reload. A page
+// that waits for the user to answer one of its script dialogs is not hung.
 // Plain decisions: the backend unwraps the engine's signals into events, and carries out the effects that come
 // back.
 namespace orvanto::shell {
@@ -123,6 +124,13 @@ struct NetworkChanged {
   bool available;
   Clock::time_point at;
 };
+// A script dialog of the page (alert, confirm, prompt, leave-page) came up: the page's process waits for a person,
+// not hung, until the dialog closes.
+struct DialogOpened {};
+// The script dialog closed; `responsive` is the page process's state now.
+struct DialogClosed {
+  bool responsive;
+};
 // The retry timer that an earlier ScheduleRetry started has run out.
 struct RetryTimerFired {};
 // The load timer that an earlier WatchLoad started has run out; `loading` is whether the engine still loads.
@@ -144,8 +152,8 @@ struct BarButton {
 using RecoveryEvent =
     std::variant<recovery_event::Started, recovery_event::Committed, recovery_event::Finished, recovery_event::Failed,
                  recovery_event::ProcessDied, recovery_event::Responsiveness, recovery_event::NetworkChanged,
-                 recovery_event::RetryTimerFired, recovery_event::LoadTimerFired, recovery_event::ReloadKey,
-                 recovery_event::BarButton>;
+                 recovery_event::DialogOpened, recovery_event::DialogClosed, recovery_event::RetryTimerFired,
+                 recovery_event::LoadTimerFired, recovery_event::ReloadKey, recovery_event::BarButton>;
 
 // One thing for the backend to do, in the order given.
 struct RecoveryEffect {
@@ -199,6 +207,8 @@ class Recovery {
   RecoveryEffects on(const recovery_event::ProcessDied& event);
   RecoveryEffects on(const recovery_event::Responsiveness& event);
   RecoveryEffects on(const recovery_event::NetworkChanged& event);
+  RecoveryEffects on(const recovery_event::DialogOpened& event);
+  RecoveryEffects on(const recovery_event::DialogClosed& event);
   RecoveryEffects on(const recovery_event::RetryTimerFired& event);
   RecoveryEffects on(const recovery_event::LoadTimerFired& event);
   RecoveryEffects on(const recovery_event::ReloadKey& event);
@@ -209,6 +219,7 @@ class Recovery {
   void retry_now(RecoveryEffects& effects);
   void reload(RecoveryEffects& effects, ReloadCache cache, bool responsive);
   void show_bar(RecoveryEffects& effects, Bar bar);
+  void show_hung(RecoveryEffects& effects);
   void cancel_retry(RecoveryEffects& effects);
   void stop_watching_load(RecoveryEffects& effects);
   // The studio address that a retry loads: the last one that failed, else the start address.
@@ -228,6 +239,9 @@ class Recovery {
   std::optional<std::string> m_failure_log;    // the text for the failure screen while it is wanted
   bool m_failure_page_ready = false;           // the boot page is on screen and its script has run
   Bar m_bar = Bar::Hidden;
+  // A script dialog waits for the user: the page's process is blocked on purpose, so it is neither reported hung
+  // nor reloaded nor ended.
+  bool m_dialog_up = false;
   // The running retry timer: when this step's try was due, and when it is due now (a network change may bring
   // it forward, never beyond the step's own time).
   std::optional<Clock::time_point> m_step_due;
