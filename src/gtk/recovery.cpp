@@ -94,6 +94,14 @@ void Recovery::reload(shell::ReloadCache cache) {
   handle(shell::recovery_event::ReloadKey{.cache = cache, .responsive = responsive()});
 }
 
+void Recovery::dialog_opened() {
+  handle(shell::recovery_event::DialogOpened{});
+}
+
+void Recovery::dialog_closed() {
+  handle(shell::recovery_event::DialogClosed{.responsive = responsive()});
+}
+
 void Recovery::load_changed(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     const char* uri = webkit_web_view_get_uri(m_view.get());

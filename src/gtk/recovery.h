@@ -36,6 +36,10 @@ class Recovery {
   // ended and the page loaded afresh; otherwise the page reloads.
   void reload(shell::ReloadCache cache);
 
+  // A script dialog of the page came up, or the user answered it: while it waits, the page is not hung.
+  void dialog_opened();
+  void dialog_closed();
+
   // The view's loads, from the window's handlers. `load_failed` answers whether the failure was taken care of;
   // false leaves it to the engine's own error page.
   void load_changed(WebKitLoadEvent event);

@@ -21,6 +21,7 @@
 #include "base/no_throw.h"
 #include "gtk/app.h"
 #include "gtk/bridge.h"
+#include "gtk/closing.h"
 #include "gtk/context_menu.h"
 #include "gtk/downloads.h"
 #include "gtk/file_chooser.h"
@@ -33,6 +34,7 @@
 #include "gtk/permissions.h"
 #include "gtk/recovery.h"
 #include "gtk/renderer.h"
+#include "gtk/script_dialogs.h"
 #include "gtk/show_in_folder.h"
 #include "gtk/spelling.h"
 #include "gtk/web_policy.h"
@@ -138,6 +140,8 @@ struct ShellWindow::Parts {
   std::unique_ptr<FileChooser> file_chooser;
   std::unique_ptr<FindBar> find_bar;           // from the first time that the user looks for something
   std::unique_ptr<MessageBar> sandbox_notice;  // once the sandbox is off
+  std::unique_ptr<WindowCloser> closer;
+  std::unique_ptr<ScriptDialogs> dialogs;
 };
 
 ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
@@ -206,10 +210,13 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
       window, view, minimum,
       shell::WindowSize{static_cast<int>(first_size.width), static_cast<int>(first_size.height)});
   parts.file_chooser = std::make_unique<FileChooser>(view, window);
+  parts.closer = std::make_unique<WindowCloser>(view, [this] { gtk_widget_destroy(GTK_WIDGET(m_window.get())); });
+  add_script_dialogs();
   install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
   parts.page_keys =
       std::make_unique<PageKeys>(GTK_WIDGET(view), [this](shell::PageKeyAction action) { on_page_key(action); });
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(view, studio_url.c_str());
@@ -257,6 +264,28 @@ shell::WindowSize ShellWindow::apply_definition() {
   // GTK computes the centred position itself, so this holds where no window manager runs too.
   if (d.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   return d.min_inner_size ? fit.minimum : shell::WindowSize{};
+}
+
+// The page's dialogs are the window's: while one waits for the user, the recovery knows the page is not hung,
+// and a close that asked the page waits for the user's choice.
+void ShellWindow::add_script_dialogs() {
+  Parts& parts = *m_parts;
+  ScriptDialogs::Hooks hooks{
+      .opened =
+          [&parts] {
+            parts.recovery->dialog_opened();
+            parts.closer->dialog_opened();
+          },
+      .closed =
+          [&parts](shell::ScriptDialogKind kind, shell::DialogAnswer answer) {
+            // A process that ended tells the recovery so itself.
+            if (answer != shell::DialogAnswer::Gone) parts.recovery->dialog_closed();
+            parts.closer->dialog_closed(kind, answer);
+          },
+      .leaving = [&parts] { return parts.closer->leaving(); },
+  };
+  parts.dialogs = std::make_unique<ScriptDialogs>(m_web_view.get(), m_window.get(), m_builder.definition.start_url,
+                                                  std::move(hooks));
 }
 
 void ShellWindow::add_scripts() {
@@ -366,6 +395,7 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
   Parts& parts = *static_cast<ShellWindow*>(data)->m_parts;
   parts.first_look->load_changed(event);
   parts.recovery->load_changed(event);
+  parts.closer->load_changed(event);
 }
 
 gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
@@ -379,6 +409,17 @@ gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* eve
   self->m_iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   self->m_parts->memory->window_state_changed(event->new_window_state);
   return FALSE;
+}
+
+gboolean ShellWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  // The close button, the window manager's close and Ctrl+Q: the page is asked first.
+  auto* self = static_cast<ShellWindow*>(data);
+  try {
+    self->m_parts->closer->request();
+  } catch (...) {
+    return FALSE;  // no exception crosses a GLib frame; the window closes as it would without the page
+  }
+  return TRUE;
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -411,7 +452,7 @@ void ShellWindow::on_key(KeyAction action) {
       parts.memory->toggle_fullscreen();
       break;
     case KeyAction::Quit:
-      gtk_window_close(m_window.get());  // as the close button: the state is written and the loop ends
+      parts.closer->request();  // as the close button: the page is asked, then the state is written and the loop ends
       break;
     case KeyAction::Inspector:
       webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view.get()));

@@ -23,9 +23,10 @@ class WindowDownloads;
 // A GTK window holding one web view, created from a window builder, and owned by the application.
 //
 // The window owns its widgets (held until it goes) and its parts: the message area above the web view, the first
-// look, the recovery, the window memory, the permission gate, the notifications and the downloads. The parts end
-// together, in the one "destroy" handler of the toplevel while the widgets are still alive, or in the destructor when
-// the program ends with the window open; no part listens for the widgets going.
+// look, the recovery, the window memory, the permission gate, the notifications, the downloads, the page's keys, its
+// script dialogs and the closing. The parts end together, in the one "destroy" handler of the toplevel while the
+// widgets are still alive, or in the destructor when the program ends with the window open; no part listens for the
+// widgets going.
 class ShellWindow final : public platform::Window {
  public:
   // Creates the window and its web view and starts loading the start URL. When the user closes the window it
@@ -60,6 +61,7 @@ class ShellWindow final : public platform::Window {
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
                                  gpointer self);
   static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   // Disconnects the window's own signal handlers from its widgets.
@@ -72,6 +74,7 @@ class ShellWindow final : public platform::Window {
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
   void add_scripts();
+  void add_script_dialogs();
 
   ShellApp& m_app;
   platform::WindowBuilder m_builder;

@@ -53,9 +53,23 @@ inline constexpr std::string_view OPENING_OFFICE = "Открываю офис…
 
 inline constexpr std::string_view LOG_RELOADING = "перезагружаю страницу студии";
 inline constexpr std::string_view LOG_UNRESPONSIVE = "страница студии не отвечает";
+inline constexpr std::string_view LOG_CLOSING_HUNG = "страница студии не отвечает: окно закрывается без её ответа";
+inline constexpr std::string_view LOG_CLOSING_SILENT =
+    "страница студии не ответила на закрытие вовремя: окно закрывается";
 
 // The one action of a studio notification: a click on it opens the studio window.
 inline constexpr std::string_view NOTIFICATION_OPEN = "Открыть студию";
+
+// The page's script dialogs, and the question of a page that asks before it is left.
+inline constexpr std::string_view DIALOG_TITLE = "Страница студии";
+inline constexpr std::string_view BUTTON_OK = "ОК";
+inline constexpr std::string_view BUTTON_DISMISS = "Отмена";
+inline constexpr std::string_view LEAVE_PAGE = "Покинуть страницу?";
+inline constexpr std::string_view LEAVE_PROGRAM = "Закрыть Orvanto Studio?";
+inline constexpr std::string_view CHANGES_MAY_BE_LOST = "Изменения могут не сохраниться.";
+inline constexpr std::string_view BUTTON_STAY = "Остаться";
+inline constexpr std::string_view BUTTON_LEAVE = "Покинуть";
+inline constexpr std::string_view BUTTON_CLOSE = "Закрыть";
 
 inline constexpr std::string_view DOWNLOAD_SAVED = "Файл сохранён: ";
 inline constexpr std::string_view DOWNLOAD_FAILED = "Не удалось сохранить файл ";

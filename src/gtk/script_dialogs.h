@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "gtk/gobject_ptr.h"
+#include "shell/closing.h"
+#include "shell/script_dialogs.h"
+
+namespace orvanto::gtk {
+
+// Shows the page's script dialogs (alert, confirm, prompt, the leave-page question) as the window's own Russian
+// dialogs over `parent`, as `shell::decide_script_dialog` decides, and answers the page once the user has. The
+// window hears when one comes up and how it ended: that is how it knows that the page waits for a person.
+class ScriptDialogs {
+ public:
+  struct Hooks {
+    std::function<void()> opened;
+    std::function<void(shell::ScriptDialogKind, shell::DialogAnswer)> closed;
+    std::function<shell::Leaving()> leaving;  // why a page that asks before it is left is being left now
+  };
+
+  ScriptDialogs(WebKitWebView* view, GtkWindow* parent, std::string studio_url, Hooks hooks);
+  // A dialog still up goes, and its page is answered as if the dialog had been dismissed.
+  ~ScriptDialogs();
+  ScriptDialogs(const ScriptDialogs&) = delete;
+  ScriptDialogs& operator=(const ScriptDialogs&) = delete;
+
+ private:
+  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static void on_response(GtkDialog* dialog, int response, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+
+  void show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind, const shell::ScriptDialogLook& look);
+  // Answers the page's dialog, takes the window's dialog down and tells the hooks (unless the window is going).
+  void finish(shell::DialogAnswer answer, bool tell);
+
+  GObjectPtr<WebKitWebView> m_view;
+  GtkWindow* m_parent;
+  std::string m_studio_url;
+  Hooks m_hooks;
+  // The document on screen, which raises the dialogs; the view's own address already names a load under way.
+  std::string m_document;
+  WebKitScriptDialog* m_page_dialog = nullptr;  // referenced while it waits for the user
+  shell::ScriptDialogKind m_kind = shell::ScriptDialogKind::Alert;
+  GtkWidget* m_dialog = nullptr;  // the window's dialog while it is up
+  GtkEntry* m_entry = nullptr;    // a prompt's text field
+};
+
+}  // namespace orvanto::gtk
