@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/no_throw.h"
+
 namespace orvanto::gtk {
 
 namespace {
@@ -140,7 +142,8 @@ ContextMenu::~ContextMenu() {
 gboolean ContextMenu::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                       gpointer data) {
   auto* self = static_cast<ContextMenu*>(data);
-  try {
+  // When something throws, no menu rather than the engine's whole one.
+  return no_throw(TRUE, [&]() -> gboolean {
     // The engine's items, held while the menu is made anew.
     std::vector<GObjectPtr<WebKitContextMenuItem>> engine_items;
     std::vector<MenuAction> actions;
@@ -171,9 +174,7 @@ gboolean ContextMenu::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, G
     }
     // An empty menu is not shown at all.
     return shown.empty() ? TRUE : FALSE;
-  } catch (...) {
-    return TRUE;  // no exception crosses a GLib frame; no menu rather than the engine's whole one
-  }
+  });
 }
 
 }  // namespace orvanto::gtk

@@ -46,12 +46,11 @@ WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std
   // own: the folder may be large or slow, and the window does not wait for it.
   try {
     std::thread([] {
-      try {
+      // Nothing throws out of the thread; what is left waits for the next start.
+      no_throw([] {
         auto folder = os::downloads_directory();
         if (folder.has_value()) os::remove_abandoned_download_staging(*folder);
-      } catch (...) {
-        // Nothing throws out of the thread; what is left waits for the next start.
-      }
+      });
     }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the folders wait for the next start.
