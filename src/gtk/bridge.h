@@ -12,7 +12,8 @@
 //    document were loaded from to the native message handler, which exists in that world only. Page scripts
 //    therefore cannot forge the addresses by which the permission table judges a call, neither in the request nor
 //    with the history API. It posts nothing longer than shell::longest_request, and nothing at all from a
-//    document that the handler, asked once, says can never call (shell::may_ever_call).
+//    document that the handler, asked once, says can never call: it answers that document's calls itself with
+//    the refusals that the handler gave (shell::never_callable_refusals).
 // The build embeds both files (embed_scripts); the window puts the longest request into both.
 namespace orvanto::gtk {
 

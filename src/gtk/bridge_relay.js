@@ -10,8 +10,9 @@
 // A request longer than the longest that the shell reads (LONGEST_REQUEST, put in when the window is made) can
 // only fail and is dropped here, unposted. At its document's first request the relay asks the shell whether the
 // permission table allows this document and its top document any command at all; a document that can never call
-// posts nothing more, and its calls get no answer. So no frame can make the shell copy large texts or judge a
-// flood of calls on the main thread.
+// posts nothing more: the shell's answer holds the refusal of every command it knows, and the relay answers each
+// call with the one of its command, as the shell would have. So no frame can make the shell copy large texts or
+// judge a flood of calls on the main thread, and every call still gets its answer.
 (() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanto;
@@ -33,12 +34,36 @@
   const deliver = (answer) => {
     if (typeof answer === 'string') document.dispatchEvent(new CustomEvent('orvanto-bridge-reply', { detail: answer }));
   };
-  // Whether this document may call at all: unknown (null) until the shell said so, asked once.
+  // Whether this document may call at all: unknown (null) until the shell said so, asked once. The refusals of a
+  // document that can never call, by command name (the shell's answer); an address too long to be asked about
+  // gets the plain refusal.
   let admitted = url.length + top.length > longest ? false : null;
+  let refusals = Object.create(null);
   let asked = null;
+  // The page script writes the id and the command first; a command name is short.
+  const head = /^\{"id":"([A-Za-z0-9_-]{1,64})","command":("(?:[^"\\]|\\.)*")/;
+  const refuse = (request) => {
+    const found = head.exec(request.slice(0, 4096));
+    if (found === null) return;
+    let command;
+    try {
+      command = JSON.parse(found[2]);
+    } catch (error) {
+      return;
+    }
+    // The shell's own texts for a command that it refuses and for one that it does not know.
+    const text = Object.prototype.hasOwnProperty.call(refusals, command) ? refusals[command] :
+                 admitted === false && asked === null ? 'command ' + command + ' not allowed' :
+                 'command ' + command + ' not found';
+    deliver(found[1] + '\n0\n' + text);
+  };
   document.addEventListener('orvanto-bridge-request', (event) => {
     const request = event.detail;
-    if (typeof request !== 'string' || request.length > longest || admitted === false) return;
+    if (typeof request !== 'string' || request.length > longest) return;
+    if (admitted === false) {
+      refuse(request);
+      return;
+    }
     // The shell answers every message; the promise fails only when the page is going away, and nobody waits then.
     const post = () => handler.postMessage({ url, top, request }).then(deliver, () => {});
     if (admitted === true) {
@@ -46,11 +71,17 @@
       return;
     }
     if (asked === null) {
-      asked = handler.postMessage({ url, top }).then((answer) => { admitted = answer === true; }, () => {
+      asked = handler.postMessage({ url, top }).then((answer) => {
+        admitted = answer === true;
+        if (typeof answer === 'string') refusals = JSON.parse(answer);
+      }, () => {
         admitted = false;
       });
     }
     // In the order of the requests: the callbacks of one promise run in the order in which they were added.
-    asked.then(() => { if (admitted === true) post(); });
+    asked.then(() => {
+      if (admitted === true) post();
+      else refuse(request);
+    });
   });
 })();

@@ -354,17 +354,18 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
   auto request = string_member(value, "request");
   JSCContext* context = jsc_value_get_context(value);
   if (url && top && !request) {
-    // The relay asks whether its document may call at all.
-    const bool may_call = no_throw(false, [&] {
-      return shell::may_ever_call(self->m_app.manifest().permissions,
-                                  platform::BridgeCall{.command = {},
-                                                       .window_label = self->label(),
-                                                       .page = self->m_parts->recovery->page(),
-                                                       .page_url = view_of(url),
-                                                       .top_url = view_of(top)});
+    // The relay asks whether its document may call at all: true, or what its calls are answered instead.
+    auto refusals = no_throw(std::optional<std::string>{}, [&] {
+      return shell::never_callable_refusals(self->m_app.manifest().permissions,
+                                            platform::BridgeCall{.command = {},
+                                                                 .window_label = self->label(),
+                                                                 .page = self->m_parts->recovery->page(),
+                                                                 .page_url = view_of(url),
+                                                                 .top_url = view_of(top)});
     });
-    g_autoptr(JSCValue) admitted = jsc_value_new_boolean(context, may_call);
-    webkit_script_message_reply_return_value(reply, admitted);
+    g_autoptr(JSCValue) admission =
+        refusals ? jsc_value_new_string(context, refusals->c_str()) : jsc_value_new_boolean(context, TRUE);
+    webkit_script_message_reply_return_value(reply, admission);
     return TRUE;
   }
   std::optional<std::string> answer;

@@ -85,6 +85,8 @@ class PermissionTable {
   // Whether any permission of the catalogue names the command, granted or not. The bridge tells a command that
   // exists but is refused from one that does not exist at all.
   bool knows(std::string_view command) const { return m_known.contains(command); }
+  // Every command name that the table mentions, allowed or denied.
+  const std::set<std::string, std::less<>>& known_commands() const { return m_known; }
 
  private:
   ResolvedMap m_allowed;

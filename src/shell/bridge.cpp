@@ -1,5 +1,6 @@
 #include "shell/bridge.h"
 #include "base/ascii.h"
+#include "base/json_text.h"
 
 #include <cstdint>
 #include <exception>
@@ -53,9 +54,21 @@ platform::CommandReply failure(const platform::CommandTable& commands, std::stri
 
 }  // namespace
 
-bool may_ever_call(const manifest::PermissionTable& table, const platform::BridgeCall& call) {
-  return table.allows_some_command(context_of(call, call.page_url)) &&
-         table.allows_some_command(context_of(call, call.top_url));
+std::optional<std::string> never_callable_refusals(const manifest::PermissionTable& table,
+                                                   const platform::BridgeCall& call) {
+  if (table.allows_some_command(context_of(call, call.page_url)) &&
+      table.allows_some_command(context_of(call, call.top_url)))
+    return std::nullopt;
+  std::string json = "{";
+  for (const auto& name : table.known_commands()) {
+    platform::BridgeCall named = call;
+    named.command = name;
+    // The first of the two documents that refuses it, in the order in which a call is judged.
+    std::string_view refused = table.allows(name, context_of(call, call.page_url)) ? call.top_url : call.page_url;
+    if (json.size() > 1) json += ',';
+    json += json_string_literal(name) + ':' + json_string_literal(not_allowed_text(named, refused));
+  }
+  return json + "}";
 }
 
 platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::CommandTable& commands,

@@ -24,11 +24,14 @@ platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::
                                             const platform::BridgeCall& call, std::string_view args_json,
                                             std::optional<std::string_view> bytes_base64 = std::nullopt);
 
-// Whether any call of the document that `call` describes (its `command` plays no part) can ever run: the table
-// allows some command both to the document and to the window's top document, as `dispatch_bridge_call` requires.
-// The relay of a document that can never call posts nothing, so a frame of another origin cannot keep the shell
-// busy with requests that it would only refuse.
-bool may_ever_call(const manifest::PermissionTable& table, const platform::BridgeCall& call);
+// What every call of a document that can never call is answered, or none when it may call something: a document
+// can never call when the table allows no command both to it and to the window's top document, as
+// `dispatch_bridge_call` requires (the `command` of `call` plays no part). The answer is the JSON text of an object
+// that gives, for each command name that the table knows, the refusal that `dispatch_bridge_call` would give; any
+// other name is "not found". The relay of such a document answers its calls from this object and posts nothing
+// more, so a frame of another origin cannot keep the shell busy with requests that it would only refuse.
+std::optional<std::string> never_callable_refusals(const manifest::PermissionTable& table,
+                                                   const platform::BridgeCall& call);
 
 // Answers one request of the page script (bridge_wire.h) from the caller that `call` describes (its `command` is
 // taken from the request): reads it, dispatches it and encodes the reply. None for a text that the page script

@@ -7,13 +7,11 @@ import unittest
 
 from harness import STUDIO, StudioTestCase, html
 
-# Calls every step of an export through the page's bridge and gives the outcomes; a call of a document that the
-# permission table grants no command is never answered, and counts as unanswered after 1.5 seconds.
+# Calls every step of an export through the page's bridge and gives the outcomes.
 KIT = """
 <script>
-const call = (command, args) => Promise.race([
-  window.__ORVANTO_BRIDGE__.invoke(command, args).then((ok) => ({ok}), (error) => ({error: String(error)})),
-  new Promise((done) => setTimeout(() => done({unanswered: true}), 1500))]);
+const call = (command, args) =>
+  window.__ORVANTO_BRIDGE__.invoke(command, args).then((ok) => ({ok}), (error) => ({error: String(error)}));
 async function export_all(id, title) {
   return [await call('begin_report_export', {id, title}),
           await call('write_report_piece', {id, file: 'a.txt', bytes: [104, 105], first: true}),
@@ -77,16 +75,20 @@ history.replaceState(null, '', '/my-studio/');
 const frame = document.createElement('iframe');
 frame.src = '/my-studio/?frame-in-elsewhere';
 document.body.appendChild(frame);
-setTimeout(() => location.replace('/my-studio/?studio#fragment'), 6000);
+setTimeout(() => location.replace('/my-studio/?studio#fragment'), 3000);
 </script>
 """
 
 
-# What a document that can never call gets for the three steps of an export: no answer at all.
-REFUSED_EXPORT = [{"unanswered": True}] * 3
-
-
 class CallerAddress(StudioTestCase):
+    def refusal(self, command, url, top=None):
+        text = f"command {command} not allowed on window main, webview main, URL {url}"
+        return {"error": text + (f", top document {top}" if top else "")}
+
+    def refused_export(self, url, top=None):
+        return [self.refusal(command, url, top)
+                for command in ("begin_report_export", "write_report_piece", "finish_report_export")]
+
     def test_history_rewrites_and_frames_do_not_change_the_verdict(self):
         self.studio.page("/my-studio/", html(STUDIO_PAGE))
         self.studio.page("/elsewhere/replace",
@@ -102,11 +104,12 @@ class CallerAddress(StudioTestCase):
 
         # The rewritten address took effect in the page, and changed nothing for the bridge.
         self.assertEqual(by_page["replaceState"]["href"], f"{STUDIO}/my-studio/")
-        self.assertEqual(by_page["replaceState"]["results"], REFUSED_EXPORT)
+        self.assertEqual(by_page["replaceState"]["results"], self.refused_export(f"{STUDIO}/elsewhere/replace"))
         self.assertEqual(by_page["pushState"]["href"], f"{STUDIO}/my-studio/?tab#x")
-        self.assertEqual(by_page["pushState"]["results"], REFUSED_EXPORT)
+        self.assertEqual(by_page["pushState"]["results"], self.refused_export(f"{STUDIO}/elsewhere/push"))
         # The studio page framed by a page of another path.
-        self.assertEqual(by_page["frame-in-elsewhere"]["results"], REFUSED_EXPORT)
+        self.assertEqual(by_page["frame-in-elsewhere"]["results"],
+                         self.refused_export(f"{STUDIO}/my-studio/?frame-in-elsewhere", f"{STUDIO}/elsewhere/frames"))
 
         # The studio page itself, with a query and a fragment, and after rewriting its address within /my-studio/;
         # a frame of it inside it.

@@ -75,13 +75,10 @@ ARGUMENT_ERRORS_PAGE = ATTEMPT_JS + """
 """
 
 # Calls begin_report_export from the document it is in, and reports the outcome to the studio.
-# Calls begin_report_export and reports the outcome, or that no answer came within two seconds: a document that the
-# permission table grants no command posts nothing, so its calls are never answered.
 CALLER = """
 <script>
-Promise.race([window.__ORVANTO_BRIDGE__.invoke('begin_report_export', {id: 'bbbbbbbbbbbb', title: location.href})
-                .then((value) => ({ok: value}), (error) => ({error: String(error)})),
-              new Promise((done) => setTimeout(() => done({unanswered: true}), 2000))])
+window.__ORVANTO_BRIDGE__.invoke('begin_report_export', {id: 'bbbbbbbbbbbb', title: location.href})
+  .then((value) => ({ok: value}), (error) => ({error: String(error)}))
   .then((outcome) => fetch('STUDIO/report', {method: 'POST', mode: 'no-cors',
                                                 body: JSON.stringify({from: location.href, ...outcome})}));
 </script>
@@ -150,7 +147,8 @@ class Export(StudioTestCase):
         by_origin = {report["from"]: report for report in reports}
         self.assertEqual(len(reports), 6, reports)
         for origin, outcome in by_origin.items():
-            self.assertEqual(outcome, {"from": origin, "unanswered": True})
+            self.assertIn("error", outcome, origin)
+            self.assertIn("not allowed", outcome["error"], origin)
         self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
 
     def test_the_studio_page_over_http_may_not_export(self):
@@ -166,7 +164,8 @@ if (location.protocol === 'http:') {{
 </script>"""))
         self.launch()
         report = self.studio.wait_reports(1, timeout=60)[0]
-        self.assertEqual(report, {"from": plain_page, "unanswered": True})
+        self.assertEqual(report["from"], plain_page)
+        self.assertIn("not allowed", report.get("error", ""))
         self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
 
 

@@ -194,9 +194,7 @@ async function attempt_all() {
   ];
   const results = [];
   for (const [command, args] of calls) {
-    // A document that can never call gets no answer at all.
-    results.push(await kit.outcome(() => Promise.race([window.__ORVANTO_BRIDGE__.invoke(command, args),
-                                                       kit.sleep(1500).then(() => 'unanswered')])));
+    results.push(await kit.outcome(() => window.__ORVANTO_BRIDGE__.invoke(command, args)));
   }
   return results;
 }
@@ -358,16 +356,29 @@ frame.src = URL.createObjectURL(new Blob([{script_literal(blob)}], {{type: 'text
 document.body.appendChild(frame);
 </script>"""))
         self.launch()
-        forgers = ("replace-bridge", "replace-globals", "replace-globals-data", "forged-events", "forged-events-srcdoc",
-                   "sandboxed", "blob")
-        reports = self.studio.wait_reports(len(forgers), timeout=40)
+        # The address that the relay stamps on each forging page's requests.
+        own_address = {
+            "replace-bridge": f"{STUDIO}/elsewhere/replace-bridge",
+            "replace-globals": f"{STUDIO}/elsewhere/replace-globals",
+            "replace-globals-data": "data:text/html,",
+            "forged-events": f"{STUDIO}/elsewhere/forged-events",
+            "forged-events-srcdoc": "about:srcdoc",
+            "sandboxed": f"{STUDIO}/elsewhere/sandboxed",
+            "blob": f"blob:{STUDIO}/",
+        }
+        reports = self.studio.wait_reports(len(own_address), timeout=40)
         by_origin = {report.pop("from"): report for report in reports}
-        self.assertEqual(sorted(by_origin), sorted(forgers))
+        self.assertEqual(sorted(by_origin), sorted(own_address))
         for origin, report in by_origin.items():
             if "results" not in report:
                 continue
-            # None of these documents is granted any command: their relays post nothing, whatever the page forges.
-            self.assertEqual(report["results"], [{"ok": "unanswered"}] * len(COMMANDS), origin)
+            # None of these documents is granted any command: their relays post nothing, whatever the page forges,
+            # and answer each call with the refusal that the shell gave them for its command.
+            self.assertEqual(len(report["results"]), len(COMMANDS), origin)
+            for command, result in zip(COMMANDS, report["results"]):
+                with self.subTest(origin=origin, command=command):
+                    self.assertIn(f"command {command} not allowed", result.get("error", ""))
+                    self.assertIn(f"URL {own_address[origin]}", result["error"])
 
         replaced = by_origin["replace-bridge"]
         self.assertEqual(
@@ -378,7 +389,12 @@ document.body.appendChild(frame);
             self.assertEqual(by_origin[origin]["spied"], [], f"{origin}: the bridge used none of the page's globals")
         for origin in ("forged-events", "forged-events-srcdoc"):
             forged = by_origin[origin]
-            self.assertEqual(forged["replies"], {}, "the relay posts nothing of a document that can never call")
+            # A request whose head the page script could have written is refused in the caller's own name; the
+            # others get no reply.
+            self.assertEqual(sorted(forged["replies"]), ["plain", "url-in-args", "url-in-request"])
+            for reply in forged["replies"].values():
+                self.assertTrue(reply.startswith("0\ncommand begin_report_export not allowed"), reply)
+                self.assertIn(f"URL {own_address[origin]}", reply, "the relay names the caller's own address")
             self.assertEqual(forged["direct"], "no handler")
         self.assertFalse(os.path.exists(self.desktop_folder()), "a refused call touches nothing")
 
@@ -396,11 +412,11 @@ window.__ORVANTO_BRIDGE__.invoke('begin_report_export', {id: 'ffffffffffff', tit
 const calls = [];
 for (let i = 0; i < 100; i++) {
   calls.push(window.__ORVANTO_BRIDGE__.invoke('open_report_export', {id: 'ffffffffffff', title: 'x'})
-      .then(() => 1, () => 1));
+      .then((ok) => 'ok', (error) => String(error)));
 }
-Promise.race([Promise.all(calls).then((answered) => answered.length),
-              new Promise((done) => setTimeout(() => done(0), 3000))])
-    .then((answered) => parent.postMessage({frameAnswered: answered}, '*'));
+Promise.race([Promise.all(calls).then((answers) => [...new Set(answers)]),
+              new Promise((done) => setTimeout(() => done([]), 3000))])
+    .then((answers) => parent.postMessage({frameAnswers: answers}, '*'));
 </script>"""
         self.studio.page("/my-studio/", html(f"""
 <iframe sandbox="allow-scripts" srcdoc="{escape(flood, quote=True)}"></iframe>
@@ -419,9 +435,16 @@ addEventListener('message', async (event) => {{
   report({{...event.data, replies, tooLong}});
 }});
 </script>"""))
-        self.launch()
+        program = self.launch()
         result = self.studio.wait_reports(1, timeout=60)[0]
-        self.assertEqual(result["frameAnswered"], 0, "the frame's calls never reached the shell")
+        # The frame's relay answers its calls itself with the shell's refusal, and posts none of them.
+        self.assertEqual(result["frameAnswers"], [
+            "command open_report_export not allowed on window main, webview main, URL about:srcdoc"])
+        # Had the four 64 MiB requests been posted, the program would have copied each of them (twice its size as
+        # the engine's UTF-16 text): it peaked at 1.7 GiB and more when it did.
+        with open(f"/proc/{program.process.pid}/status", encoding="ascii") as status:
+            peak_kib = int(re.search(r"^VmHWM:\s+(\d+) kB", status.read(), re.M).group(1))
+        self.assertLess(peak_kib, 1024 * 1024, "the program never held the frame's requests")
         self.assertEqual(result["replies"], ["short"], "the long request was dropped before it was posted")
         refusal = re.fullmatch(r"invalid args for command `begin_report_export`: the request of \d+ characters is "
                                r"longer than the limit of (\d+)", result["tooLong"].get("error", ""))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_text.h"
 #include "manifest/program_permissions.h"
 #include "shell/bridge_wire.h"
 #include "support/fake_app.h"
@@ -299,11 +300,26 @@ TEST(Bridge, ADocumentThatNoCommandIsGrantedToCanNeverCall) {
       {"a studio frame whose top document is unknown", STUDIO_PAGE, "", false},
   };
   auto app = fixture_app();
+  RecordingCommands recorder;
+  const auto& table = app->manifest().permissions;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     platform::BridgeCall call = call_from(c.page_url, "");
     call.top_url = c.top_url;
-    EXPECT_EQ(may_ever_call(app->manifest().permissions, call), c.may_call);
+    auto refusals = never_callable_refusals(table, call);
+    ASSERT_EQ(refusals.has_value(), !c.may_call);
+    if (!refusals) continue;
+    // The relay answers in the shell's stead: each known command's refusal is the one that a call would get.
+    ASSERT_FALSE(table.known_commands().empty());
+    for (const auto& name : table.known_commands()) {
+      SCOPED_TRACE(name);
+      call.command = name;
+      auto reply = dispatch_bridge_call(*app, recorder.table(), call, "{}");
+      ASSERT_FALSE(reply.has_value());
+      EXPECT_NE(refusals->find(json_string_literal(name) + ":" + json_string_literal(reply.error())), std::string::npos)
+          << *refusals;
+    }
+    EXPECT_TRUE(recorder.calls.empty());
   }
 }
 
