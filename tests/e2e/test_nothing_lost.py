@@ -7,7 +7,8 @@ import signal
 import time
 import unittest
 
-from harness import html, wait_until, web_processes, x11_only
+from harness import DISPLAY_SERVER, StudioTestCase, html, wait_until, web_processes, x11_only
+from test_page_keys import WaylandKeyboard
 from window_session import WindowSessionTestCase
 
 UNRESPONSIVE = "страница студии не отвечает"
@@ -157,6 +158,49 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         self.assertEqual(program.process.returncode, 0)
         _, _, err = program.wait(15)
         self.assertIn("не ответила на закрытие вовремя", err)
+
+@unittest.skipUnless(DISPLAY_SERVER == "wayland", "sends its keys through the Wayland compositor")
+class NothingLostOnWayland(StudioTestCase):
+    """The same under Wayland, on a headless mutter: no X11 tool sees the dialog there, so the program's life and
+    the page's reports tell what happened."""
+
+    def typed(self):
+        return [r["typed"] for r in self.studio.reports if "typed" in r]
+
+    def test_closing_and_reloading_ask_the_page(self):
+        self.studio.page("/my-studio/", TYPING_PAGE)
+        program = self.launch()
+        keyboard = WaylandKeyboard(self.display)
+        self.addCleanup(keyboard.stop)
+        self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if r.get("loaded")]))
+        # The window takes the keyboard focus once it is mapped: type until the page has the text.
+        for _ in range(5):
+            keyboard.send("type", "a")
+            if wait_until(self.typed, timeout=3):
+                break
+        self.assertTrue(self.typed())
+
+        # Ctrl+Q, the compositor's close (Alt+F4) and a reload each ask; Esc stays.
+        for key in ("ctrl+q", "alt+F4", "F5"):
+            with self.subTest(key=key):
+                keyboard.send("key", key)
+                time.sleep(4)  # longer than the bound of a page that never answers
+                self.assertIsNone(program.process.poll(), "the program ended without asking")
+                keyboard.send("key", "Escape")
+        time.sleep(1)
+        self.assertEqual(len([r for r in self.studio.reports if r.get("loaded")]), 1, "the page was left")
+        before = len(self.typed())
+        keyboard.send("type", "b")
+        self.assertTrue(wait_until(lambda: len(self.typed()) > before, timeout=5))
+        self.assertTrue(self.typed()[-1].endswith("b"), self.typed())
+
+        keyboard.send("key", "ctrl+q")
+        time.sleep(1)
+        keyboard.send("key", "Tab")
+        keyboard.send("key", "Return")  # "Закрыть"
+        status, _, _ = program.wait(10)
+        self.assertEqual(status, 0)
+
 
 if __name__ == "__main__":
     unittest.main()
