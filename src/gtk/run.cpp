@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "gtk/app.h"
 #include "gtk/sandbox.h"
+#include "gtk/session_client.h"
 #include "os/single_instance.h"
 #include "platform/builder.h"
 #include "shell/renderer.h"
@@ -98,6 +99,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     g_setenv("DESKTOP_STARTUP_ID", token.c_str(), TRUE);
   }
   g_unsetenv("XDG_ACTIVATION_TOKEN");
+  gtk::take_session_startup_id();
 
   // Nothing hands the launch arguments to GTK: no toolkit option changes what the program does.
   // The program's name is the desktop entry's name (orvanto-studio.desktop): Wayland compositors tie the window

@@ -35,6 +35,7 @@
 #include "gtk/recovery.h"
 #include "gtk/renderer.h"
 #include "gtk/script_dialogs.h"
+#include "gtk/session_client.h"
 #include "gtk/show_in_folder.h"
 #include "gtk/spelling.h"
 #include "gtk/web_policy.h"
@@ -142,6 +143,8 @@ struct ShellWindow::Parts {
   std::unique_ptr<MessageBar> sandbox_notice;  // once the sandbox is off
   std::unique_ptr<WindowCloser> closer;
   std::unique_ptr<ScriptDialogs> dialogs;
+  bool dialog_up = false;                  // a dialog of the page waits for the user
+  std::unique_ptr<SessionClient> session;  // from the first finished load: nothing of it on the way to the page
 };
 
 ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
@@ -210,7 +213,11 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
       window, view, minimum,
       shell::WindowSize{static_cast<int>(first_size.width), static_cast<int>(first_size.height)});
   parts.file_chooser = std::make_unique<FileChooser>(view, window);
-  parts.closer = std::make_unique<WindowCloser>(view, [this] { gtk_widget_destroy(GTK_WIDGET(m_window.get())); });
+  parts.closer = std::make_unique<WindowCloser>(view, [this] {
+    // The session manager that asked learns that the studio may end before it does.
+    if (m_parts && m_parts->session) m_parts->session->window_closing();
+    gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+  });
   add_script_dialogs();
   install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
   parts.page_keys =
@@ -275,11 +282,14 @@ void ShellWindow::add_script_dialogs() {
           [&parts] {
             parts.recovery->dialog_opened();
             parts.closer->dialog_opened();
+            parts.dialog_up = true;
+            if (parts.session) parts.session->page_asks();
           },
       .closed =
           [&parts](shell::ScriptDialogKind kind, shell::DialogAnswer answer) {
             // A process that ended tells the recovery so itself.
             if (answer != shell::DialogAnswer::Gone) parts.recovery->dialog_closed();
+            parts.dialog_up = false;
             parts.closer->dialog_closed(kind, answer);
           },
       .leaving = [&parts] { return parts.closer->leaving(); },
@@ -397,6 +407,17 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
   parts.first_look->load_changed(event);
   parts.recovery->load_changed(event);
   parts.closer->load_changed(event);
+  if (event == WEBKIT_LOAD_FINISHED && !parts.session) static_cast<ShellWindow*>(data)->join_session();
+}
+
+// The end of the desktop session closes the window as the user would, or holds while the page asks the user.
+void ShellWindow::join_session() {
+  Parts& parts = *m_parts;
+  parts.session = std::make_unique<SessionClient>(SessionClient::Hooks{
+      .ask_window = [&parts] { parts.closer->request(); },
+      .close_now = [this] { gtk_widget_destroy(GTK_WIDGET(m_window.get())); },
+      .person_asked = [&parts] { return parts.dialog_up; },
+  });
 }
 
 gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {

@@ -75,6 +75,7 @@ class ShellWindow final : public platform::Window {
   shell::WindowSize apply_definition();
   void add_scripts();
   void add_script_dialogs();
+  void join_session();
 
   ShellApp& m_app;
   platform::WindowBuilder m_builder;

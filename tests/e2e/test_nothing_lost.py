@@ -2,17 +2,23 @@
 leave-page question, answered in the window's own Russian dialog; a page that waits for the user in a script
 dialog is not taken for hung; a page that never answers still lets the program end."""
 
+import json
 import os
 import signal
+import subprocess
+import threading
 import time
 import unittest
 
-from harness import DISPLAY_SERVER, StudioTestCase, html, wait_until, web_processes, x11_only
+from harness import DISPLAY_SERVER, StudioTestCase, html, stop_process, wait_until, web_processes, x11_only
 from test_page_keys import WaylandKeyboard
 from window_session import WindowSessionTestCase
 
 UNRESPONSIVE = "страница студии не отвечает"
 DIALOG_TITLE = "^Страница студии$"
+HELD_REASON = "В студии есть несохранённые изменения"
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_PYTHON = "/usr/bin/python3"
 
 # A text field that asks before the page is left once something was typed into it, as the studio's brief editor
 # does; every input reports the text with the token of this load.
@@ -28,6 +34,51 @@ text.addEventListener('input', () => {
 });
 report({loaded: true, token});
 </script>""")
+
+
+class SessionManagerBus:
+    """A private D-Bus session bus, with the stand-in session manager on it unless `manager` is false."""
+
+    def __init__(self, manager=True):
+        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                       start_new_session=True)
+        self.address = self.daemon.stdout.readline().strip()
+        self.lines = []
+        self.service = None
+        if not manager:
+            return
+        self.service = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "session_manager_service.py")],
+                                        env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.address},
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                        start_new_session=True)
+        threading.Thread(target=self.read, daemon=True).start()
+        if not wait_until(lambda: {"ready": True} in self.lines, timeout=20):
+            self.stop()
+            raise RuntimeError("the stand-in session manager did not start")
+
+    def read(self):
+        for line in self.service.stdout:
+            self.lines.append(json.loads(line))
+
+    def registered(self):
+        """The studio's registrations, by their startup ids (the accessibility bus registers too)."""
+        return [line["registered"][1] for line in self.lines
+                if "registered" in line and line["registered"][0] == "orvanto-studio"]
+
+    def responses(self):
+        return [line["response"][1:] for line in self.lines
+                if "response" in line and line["response"][0] == "orvanto-studio"]
+
+    def send(self, signal_name):
+        """Sends the studio's client "query", "end", "cancel" or "stop"."""
+        self.service.stdin.write(signal_name + " orvanto-studio\n")
+        self.service.stdin.flush()
+
+    def stop(self):
+        for process in (self.service, self.daemon):
+            if process is not None:
+                stop_process(process)
 
 
 @x11_only
@@ -47,10 +98,10 @@ class NothingLost(WindowSessionTestCase):
     def typed(self):
         return [r for r in self.studio.reports if "typed" in r]
 
-    def start_typing(self, page=TYPING_PAGE):
+    def start_typing(self, page=TYPING_PAGE, env=None):
         """Starts the program on the typing page and types "abc" into it; returns the program and its window."""
         self.studio.page("/my-studio/", page)
-        program = self.launch()
+        program = self.launch(env=env)
         self.assertTrue(self.wait_loads(1))
         window = self.window_id()
         self.press(window, "a", "b", "c")
@@ -158,6 +209,67 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         self.assertEqual(program.process.returncode, 0)
         _, _, err = program.wait(15)
         self.assertIn("не ответила на закрытие вовремя", err)
+
+    def session_manager(self, manager=True):
+        bus = SessionManagerBus(manager)
+        self.addCleanup(bus.stop)
+        return bus
+
+    def test_logging_out_with_unsaved_text_is_held_until_the_session_ends(self):
+        bus = self.session_manager()
+        program, window = self.start_typing(env={"DBUS_SESSION_BUS_ADDRESS": bus.address,
+                                                 "DESKTOP_AUTOSTART_ID": "10a7e-autostart"})
+        self.assertTrue(wait_until(bus.registered, timeout=10), "the studio did not register")
+        self.assertEqual(bus.registered(), ["10a7e-autostart"])
+        bus.send("query")
+        # The page asks the user, and the session manager learns why the studio holds the session.
+        dialog = self.wait_dialog()
+        self.assertTrue(wait_until(bus.responses, timeout=10))
+        self.assertEqual(bus.responses(), [[False, HELD_REASON]])
+        time.sleep(4)  # longer than the bound of a page that never answers
+        self.assertIsNone(program.process.poll(), "the program ended although its page asked the user")
+        self.assertEqual(self.dialogs(), [dialog])
+        # A query that comes while the page's question is up is held at once.
+        bus.send("query")
+        self.assertTrue(wait_until(lambda: len(bus.responses()) == 2, timeout=10))
+        self.assertEqual(bus.responses()[1], [False, HELD_REASON])
+        # The user logs out anyway: the studio agrees and ends.
+        bus.send("end")
+        status, _, _ = program.wait(10)
+        self.assertEqual(status, 0)
+        self.assertEqual(bus.responses()[2:], [[True, ""]])
+
+    def test_logging_out_with_nothing_to_ask_ends_the_studio(self):
+        bus = self.session_manager()
+        self.studio.page("/my-studio/", TYPING_PAGE)
+        program = self.launch(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.assertTrue(self.wait_loads(1))
+        self.assertTrue(wait_until(bus.registered, timeout=10), "the studio did not register")
+        self.assertEqual(bus.registered(), [""])
+        bus.send("query")
+        status, _, _ = program.wait(10)
+        self.assertEqual(status, 0)
+        self.assertEqual(bus.responses(), [[True, ""]])
+        self.assertEqual(self.dialogs(), [])
+
+    def test_stop_from_the_session_manager_ends_the_studio(self):
+        bus = self.session_manager()
+        program, _ = self.start_typing(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.assertTrue(wait_until(bus.registered, timeout=10), "the studio did not register")
+        bus.send("stop")
+        status, _, _ = program.wait(10)
+        self.assertEqual(status, 0)
+
+    def test_without_a_session_manager_nothing_is_said(self):
+        bus = self.session_manager(manager=False)
+        program, window = self.start_typing(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        time.sleep(1)  # the registration's answer comes back from the bus
+        self.press(window, "ctrl+q")
+        self.answer(self.wait_dialog(), "Tab", "Return")  # "Закрыть"
+        status, _, err = program.wait(10)
+        self.assertEqual(status, 0)
+        self.assertNotIn("session manager", err)
+
 
 @unittest.skipUnless(DISPLAY_SERVER == "wayland", "sends its keys through the Wayland compositor")
 class NothingLostOnWayland(StudioTestCase):
