@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "export/args.h"
 #include "export/files.h"
 #include "export_run.h"
-#include "shell/base64.h"
 
 namespace orvanto::reports {
 namespace {
@@ -81,7 +81,7 @@ void run_handler(benchmark::State& state, std::string_view args, const std::stri
   PieceFixture fixture;
   for (auto _ : state) {
     std::optional<std::vector<std::uint8_t>> bytes;
-    if (base64 != nullptr && !shell::decode_base64(*base64, bytes.emplace()).has_value()) {
+    if (base64 != nullptr && !decode_base64(*base64, bytes.emplace()).has_value()) {
       state.SkipWithError("bad Base64");
       break;
     }

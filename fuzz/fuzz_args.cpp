@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/base64.h"
 #include "export/args.h"
 #include "property.h"
-#include "shell/base64.h"
 
 namespace orvanto::fuzz {
 namespace {
@@ -373,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::string_view json(reinterpret_cast<const char*>(rest.data()), rest.size());
   if (form == BytesForm::Binary) {
     std::vector<std::uint8_t> decoded;
-    auto status = orvanto::shell::decode_base64(json, decoded);
+    auto status = orvanto::decode_base64(json, decoded);
     auto expected = strict_base64(json);
     require(status.has_value() == expected.has_value(), "the Base64 decoder and RFC 4648 disagree on acceptance");
     require(!expected || decoded == *expected, "the Base64 decoder read other bytes");

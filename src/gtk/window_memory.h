@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/latest_writer.h"
 #include "gtk/gobject_ptr.h"
-#include "shell/latest_writer.h"
 #include "shell/window_memory.h"
 
 namespace orvanto::gtk {
@@ -54,7 +54,7 @@ class WindowMemory {
   guint m_save_source = 0;
   // Whether a failure to write was reported: once per run, from the writer's thread.
   std::shared_ptr<std::atomic<bool>> m_reported_failure = std::make_shared<std::atomic<bool>>(false);
-  shell::LatestWriter m_writer;  // last: it ends first, and its end completes the last write
+  LatestWriter m_writer;  // last: it ends first, and its end completes the last write
 };
 
 }  // namespace orvanto::gtk

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/base64.h"
+#include "base/base64.h"
 #include "shell/bridge_wire.h"
 #include "shell/local_pages.h"
 

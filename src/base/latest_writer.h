@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-namespace orvanto::shell {
+namespace orvanto {
 
 // Runs writes of a state one at a time on a thread of its own, so that a slow disk (an fsync behind a large write
 // of another program) never holds up the main thread. Only the newest state counts: a write submitted while
@@ -41,4 +41,4 @@ class LatestWriter {
   std::thread m_thread;
 };
 
-}  // namespace orvanto::shell
+}  // namespace orvanto

@@ -1,8 +1,8 @@
-#include "shell/base64.h"
+#include "base/base64.h"
 
 #include <gtest/gtest.h>
 
-namespace orvanto::shell {
+namespace orvanto {
 namespace {
 
 TEST(Base64, DecodesStandardPaddedText) {
@@ -47,4 +47,4 @@ TEST(Base64, RefusesAnythingElse) {
 }
 
 }  // namespace
-}  // namespace orvanto::shell
+}  // namespace orvanto

@@ -1,8 +1,8 @@
-#include "shell/base64.h"
+#include "base/base64.h"
 
 #include <array>
 
-namespace orvanto::shell {
+namespace orvanto {
 
 namespace {
 
@@ -64,4 +64,4 @@ Status decode_base64(std::string_view text, std::vector<std::uint8_t>& out) {
   return {};
 }
 
-}  // namespace orvanto::shell
+}  // namespace orvanto

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace orvanto::shell {
+namespace orvanto {
 
 // Decodes standard Base64 (RFC 4648 section 4: "+" and "/", "=" padding required) into `out`, replacing its
 // contents. Strict: no whitespace, no missing padding, and the unused low bits of the last group must be zero,
@@ -15,4 +15,4 @@ namespace orvanto::shell {
 // leaving `out` unspecified.
 Status decode_base64(std::string_view text, std::vector<std::uint8_t>& out);
 
-}  // namespace orvanto::shell
+}  // namespace orvanto

@@ -1,4 +1,4 @@
-#include "shell/latest_writer.h"
+#include "base/latest_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace orvanto::shell {
+namespace orvanto {
 namespace {
 
 // Writes that record their order and how many ran at once; the first one can be held until the test lets it end.
@@ -87,4 +87,4 @@ TEST(LatestWriter, ItsEndCompletesTheLastWrite) {
 }
 
 }  // namespace
-}  // namespace orvanto::shell
+}  // namespace orvanto

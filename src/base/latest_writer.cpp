@@ -1,9 +1,9 @@
-#include "shell/latest_writer.h"
+#include "base/latest_writer.h"
 
 #include <system_error>
 #include <utility>
 
-namespace orvanto::shell {
+namespace orvanto {
 
 LatestWriter::~LatestWriter() {
   finish();
@@ -51,4 +51,4 @@ void LatestWriter::run() {
   }
 }
 
-}  // namespace orvanto::shell
+}  // namespace orvanto
