@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "gtk/page_scripts.h"
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
@@ -11,17 +12,9 @@ namespace fl = shell::first_look;
 
 namespace {
 
+// The world of first_look_paint.js (page_scripts.h) and the handler that it posts to.
 constexpr const char* WORLD = "orvanto-first-look";
 constexpr const char* HANDLER = "orvantoFirstLook";
-
-// Runs in every main-frame document while the look is up, in a script world of its own that the page cannot
-// reach: once the document's content is parsed, the second animation frame after it comes after a painted one.
-constexpr const char* PAINT_SCRIPT = R"JS((() => {
-  const painted = () => requestAnimationFrame(() => requestAnimationFrame(
-      () => window.webkit.messageHandlers.orvantoFirstLook.postMessage(0)));
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', painted, {once: true});
-  else painted();
-})();)JS";
 
 void set_source(cairo_t* cr, fl::Rgb colour) {
   cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
@@ -68,9 +61,9 @@ FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(hold(content
   // made for the page, so a handler added later is missing in the first documents.
   g_signal_connect(content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(on_painted), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
-  m_script.reset(webkit_user_script_new_for_world(PAINT_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr,
-                                                  nullptr));
+  m_script.reset(webkit_user_script_new_for_world(
+      std::string(FIRST_LOOK_PAINT_SCRIPT).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr));
   webkit_user_content_manager_add_script(content, m_script.get());
 }
 

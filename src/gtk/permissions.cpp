@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/no_throw.h"
+#include "gtk/page_scripts.h"
 #include "shell/permissions.h"
 
 namespace orvanto::gtk {
@@ -12,36 +13,10 @@ namespace {
 using shell::PermissionAnswer;
 using shell::PermissionKind;
 
+// The world of pressed_frame.js and frame_origin.js (page_scripts.h), and the handlers that they post to.
 constexpr const char* WORLD = "orvanto-frames";
 constexpr const char* HANDLER = "orvantoPressedFrame";
-
-// Runs in every frame, beside the page's scripts but out of their reach. Reports the frame's origin ("null" for
-// an opaque one) at each press of a pointer button or a key that the user made (a page cannot make a trusted
-// event; a focus event it can, through focus()), before the page's own handlers of that press run: the report
-// reaches the shell before any request that the press lets the frame make. A short message per press, none
-// per frame of the 3D view.
-constexpr const char* PRESS_SCRIPT = R"js((() => {
-  const handler = window.webkit.messageHandlers.orvantoPressedFrame;
-  const tell = (event) => { if (event.isTrusted && !event.repeat) handler.postMessage(String(self.origin)); };
-  window.addEventListener('pointerdown', tell, true);
-  window.addEventListener('keydown', tell, true);
-})();)js";
-
 constexpr const char* FRAME_HANDLER = "orvantoFrame";
-
-// Runs in every frame too, in the same world: tells the shell that its document is in the page, with the
-// document's origin and a name chosen at random, before any of the document's own scripts runs, and that it left
-// the page when it is hidden (unloaded or put into the back-forward cache), or came back. The page's scripts can
-// neither reach the handler nor remove these listeners, which belong to this world.
-constexpr const char* FRAME_SCRIPT = R"js((() => {
-  const handler = window.webkit.messageHandlers.orvantoFrame;
-  const name = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join('-');
-  const origin = String(self.origin);
-  const tell = (shown) => handler.postMessage({document: name, origin, shown});
-  tell(true);
-  window.addEventListener('pagehide', () => tell(false), true);
-  window.addEventListener('pageshow', (event) => { if (event.persisted) tell(true); }, true);
-})();)js";
 
 // A string member of a frame script's message, or an empty one.
 std::string string_member(JSCValue* object, const char* name) {
@@ -62,9 +37,9 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 
 PermissionGate::PermissionGate(WebKitWebView* view, WebKitUserContentManager* content, std::string studio_url)
     : m_view(hold(view)), m_content(hold(content)), m_studio_url(studio_url), m_frames(std::move(studio_url)) {
-  for (const char* source : {FRAME_SCRIPT, PRESS_SCRIPT}) {
+  for (std::string_view source : {FRAME_ORIGIN_SCRIPT, PRESSED_FRAME_SCRIPT}) {
     g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new_for_world(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content.get(), script);
   }

@@ -9,6 +9,7 @@
 
 #include "base/no_throw.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/page_scripts.h"
 #include "shell/spelling.h"
 
 namespace orvanto::gtk {
@@ -72,23 +73,9 @@ void start_spelling(WebKitWebContext* context) {
   g_task_run_in_thread(task, choose_languages);
 }
 
+// The world of spelling_focus.js (page_scripts.h) and the handler that it posts to.
 constexpr const char* WORLD = "orvanto-spelling";
 constexpr const char* HANDLER = "orvantoSpelling";
-
-// Runs in every document, in a script world of its own that the page cannot reach: says once when an editable
-// element (a text field, a text area, editable content) first takes the focus, and then listens no more.
-constexpr const char* FOCUS_SCRIPT = R"JS((() => {
-  const TEXT_TYPES = ['', 'text', 'search', 'email', 'url', 'tel'];
-  const editable = (element) => element instanceof Element && (element.isContentEditable ||
-      element.localName === 'textarea' ||
-      (element.localName === 'input' && TEXT_TYPES.includes((element.getAttribute('type') || '').toLowerCase())));
-  const focused = (event) => {
-    if (!editable(event.target)) return;
-    removeEventListener('focusin', focused, true);
-    window.webkit.messageHandlers.orvantoSpelling.postMessage(0);
-  };
-  addEventListener('focusin', focused, true);
-})();)JS";
 
 // What the first focus needs: the context to start spelling in and the script to take away again.
 struct FirstFocus {
@@ -112,7 +99,7 @@ void check_spelling_at_first_focus(WebKitUserContentManager* content, WebKitWebC
   auto* focus =
       new FirstFocus{.context = context,
                      .script = GPtr<WebKitUserScript, webkit_user_script_unref>(webkit_user_script_new_for_world(
-                         FOCUS_SCRIPT, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                         std::string(SPELLING_FOCUS_SCRIPT).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr))};
   g_signal_connect_data(
       content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(on_first_focus), focus,
