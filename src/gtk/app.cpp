@@ -8,7 +8,6 @@
 #include "gtk/local_scheme.h"
 #include "gtk/notifications.h"
 #include "gtk/opener.h"
-#include "gtk/web_policy.h"
 #include "gtk/website_data.h"
 #include "gtk/window.h"
 #include "orvanto/config.h"

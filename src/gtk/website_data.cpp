@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "base/log.h"
-#include "gtk/web_policy.h"
 #include "os/file_system.h"
 #include "os/user_folders.h"
 
@@ -13,6 +12,7 @@ namespace orvanto::gtk {
 namespace {
 
 constexpr const char* FOLDER_NAME = "orvanto-studio";
+constexpr const char* COOKIES_FILE = "cookies.sqlite";
 
 std::optional<std::filesystem::path> private_folder(os::XdgFolder kind) {
   auto base = os::xdg_folder(kind);
@@ -22,6 +22,14 @@ std::optional<std::filesystem::path> private_folder(os::XdgFolder kind) {
     log_line("the folder " + folder.string() + " is not private: " + opened.error());
   }
   return folder;
+}
+
+// Keeps cookies in an SQLite file in `data_dir`, beside the other website data, so that persistent cookies
+// (from script or from a response header) survive a restart; session cookies still end with the program.
+void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir) {
+  g_autofree char* file = g_build_filename(data_dir, COOKIES_FILE, nullptr);
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 }
 
 }  // namespace

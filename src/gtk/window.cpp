@@ -38,7 +38,7 @@
 #include "gtk/session_client.h"
 #include "gtk/show_in_folder.h"
 #include "gtk/spelling.h"
-#include "gtk/web_policy.h"
+#include "gtk/support_switch.h"
 #include "gtk/window_fit.h"
 #include "gtk/window_memory.h"
 #include "orvanto/config.h"

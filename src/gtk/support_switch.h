@@ -2,13 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
-// What the window's web engine keeps and what it refuses, beyond the navigation policy: cookies kept on disk and
-// the support switch that turns the web inspector on.
+// The support switch: ORVANTO_STUDIO_INSPECTOR=1 in the environment turns on the web inspector and sends the
+// pages' console to standard error, so that a user can show support what the page did.
 namespace orvanto::gtk {
-
-// Keeps cookies in an SQLite file in `data_dir`, beside the other website data, so that persistent cookies
-// (from script or from a response header) survive a restart; session cookies still end with the program.
-void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir);
 
 // Whether the support switch ORVANTO_STUDIO_INSPECTOR=1 is set in the environment.
 bool inspector_switch_on();

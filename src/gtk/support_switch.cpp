@@ -1,4 +1,4 @@
-#include "gtk/web_policy.h"
+#include "gtk/support_switch.h"
 
 #include <unistd.h>
 
@@ -11,16 +11,9 @@ namespace orvanto::gtk {
 
 namespace {
 
-constexpr const char* COOKIES_FILE = "cookies.sqlite";
 constexpr std::string_view INSPECTOR_SWITCH = "ORVANTO_STUDIO_INSPECTOR";
 
 }  // namespace
-
-void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir) {
-  g_autofree char* file = g_build_filename(data_dir, COOKIES_FILE, nullptr);
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-}
 
 bool inspector_switch_on() {
   const char* value = std::getenv(INSPECTOR_SWITCH.data());
