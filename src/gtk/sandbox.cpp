@@ -1,19 +1,10 @@
 #include "gtk/sandbox.h"
 
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-// Xlib defines Status as a macro for int, which would hide our own Status type.
-#undef Status
-#endif
-
 #include <optional>
 #include <string>
 
 #include "base/log.h"
+#include "gtk/display_backends.h"
 
 namespace orvanto::gtk {
 

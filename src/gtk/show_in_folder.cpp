@@ -1,10 +1,5 @@
 #include "gtk/show_in_folder.h"
 
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#undef Status
-#endif
 #include <unistd.h>
 
 #include <memory>
@@ -12,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/no_throw.h"
+#include "gtk/display_backends.h"
 
 namespace orvanto::gtk {
 

@@ -1,15 +1,5 @@
 #include "gtk/window.h"
 
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-// Xlib defines Status as a macro for int, which would hide our own Status type.
-#undef Status
-#endif
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,6 +13,7 @@
 #include "gtk/bridge.h"
 #include "gtk/closing.h"
 #include "gtk/context_menu.h"
+#include "gtk/display_backends.h"
 #include "gtk/downloads.h"
 #include "gtk/file_chooser.h"
 #include "gtk/find_bar.h"

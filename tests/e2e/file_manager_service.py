@@ -3,9 +3,9 @@ test starts. It records every ShowItems, ShowFolders and ShowItemProperties call
 output ({"ShowItems": [uris, startup_id]}) and prints {"ready": true} once it owns the name.
 """
 
-import json
+from gi.repository import Gio
 
-from gi.repository import Gio, GLib
+from bus_service import say, serve
 
 INTERFACE = """
 <node>
@@ -20,21 +20,14 @@ NAME = "org.freedesktop.FileManager1"
 PATH = "/org/freedesktop/FileManager1"
 
 
-def say(value):
-    print(json.dumps(value, ensure_ascii=False), flush=True)
-
-
 def call(connection, sender, path, interface, method, parameters, invocation):
     say({method: list(parameters.unpack())})
     invocation.return_value(None)
 
 
-def bus_acquired(connection, name):
+def bus_acquired(connection):
     info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
     connection.register_object(PATH, info, call, None, None)
 
 
-loop = GLib.MainLoop()
-Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, bus_acquired,
-                 lambda *args: say({"ready": True}), lambda *args: loop.quit())
-loop.run()
+serve(NAME, bus_acquired)

@@ -7,10 +7,10 @@ GetCapabilities that much later, as a service that is slow to start does.
 """
 
 import argparse
-import json
-import sys
 
 from gi.repository import Gio, GLib
+
+from bus_service import say, serve
 
 INTERFACE = """
 <node>
@@ -34,10 +34,6 @@ INTERFACE = """
 """
 PATH = "/org/freedesktop/Notifications"
 NAME = "org.freedesktop.Notifications"
-
-
-def say(value):
-    print(json.dumps(value, ensure_ascii=False), flush=True)
 
 
 class Service:
@@ -69,11 +65,7 @@ class Service:
     def emit(self, signal, value):
         self.connection.emit_signal(None, PATH, NAME, signal, value)
 
-    def command(self, channel, condition):
-        line = sys.stdin.readline()
-        if not line:
-            loop.quit()
-            return False
+    def command(self, line):
         parts = line.split()
         if parts and parts[0] == "click":
             number = int(parts[1])
@@ -82,24 +74,15 @@ class Service:
             self.emit("ActionInvoked", GLib.Variant("(us)", (number, "default")))
             self.connection.flush_sync(None)
             say({"clicked": number})
-        return True
 
-    def bus_acquired(self, connection, name):
+    def bus_acquired(self, connection):
         self.connection = connection
         info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
         connection.register_object(PATH, info, self.call, None, None)
-
-    def name_acquired(self, connection, name):
-        say({"ready": True})
 
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--capabilities-delay", type=float, default=0)
 options = parser.parse_args()
 service = Service()
-loop = GLib.MainLoop()
-Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, service.bus_acquired, service.name_acquired,
-                 lambda *args: loop.quit())
-GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN,
-                  service.command)
-loop.run()
+serve(NAME, service.bus_acquired, service.command)

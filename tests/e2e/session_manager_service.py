@@ -6,10 +6,9 @@ on standard output; the desktop's accessibility bus registers too), and records 
 a session manager does when the user logs out. It prints {"ready": true} once it owns the name.
 """
 
-import json
-import sys
-
 from gi.repository import Gio, GLib
+
+from bus_service import say, serve
 
 MANAGER = """
 <node>
@@ -42,10 +41,6 @@ SIGNALS = {
 }
 
 
-def say(value):
-    print(json.dumps(value, ensure_ascii=False), flush=True)
-
-
 class Service:
     def __init__(self):
         self.connection = None
@@ -65,11 +60,7 @@ class Service:
         say({"response": [self.clients[path][0], is_ok, reason]})
         invocation.return_value(None)
 
-    def command(self, channel, condition):
-        line = sys.stdin.readline()
-        if not line:
-            loop.quit()
-            return False
+    def command(self, line):
         signal, app_id = line.split()
         name, value = SIGNALS[signal]
         for client_path, (client_app, client) in self.clients.items():
@@ -77,21 +68,13 @@ class Service:
                 self.connection.emit_signal(client, client_path, CLIENT_INTERFACE, name, value)
         self.connection.flush_sync(None)
         say({"sent": name})
-        return True
 
-    def bus_acquired(self, connection, name):
+    def bus_acquired(self, connection):
         self.connection = connection
         connection.register_object(PATH, Gio.DBusNodeInfo.new_for_xml(MANAGER).interfaces[0], self.manager_call,
                                    None, None)
 
-    def name_acquired(self, connection, name):
-        say({"ready": True})
 
 
 service = Service()
-loop = GLib.MainLoop()
-Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, service.bus_acquired, service.name_acquired,
-                 lambda *args: loop.quit())
-GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN,
-                  service.command)
-loop.run()
+serve(NAME, service.bus_acquired, service.command)

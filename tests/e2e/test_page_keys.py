@@ -105,16 +105,20 @@ class UndoRedo(WindowSessionTestCase):
         counted = lambda: len([r for r in self.studio.reports if r.get("kind") == kind])  # noqa: E731
         return wait_until(lambda: counted() >= count, timeout=5) and counted() == count
 
-    def test_undo_and_redo_in_a_latin_and_a_russian_keyboard_group(self):
+    def type_brief(self):
+        """Starts the program on a page with one focused field, types "brief" into it and returns the window."""
         self.studio.page("/my-studio/", fields_page("field"))
         self.launch()
         self.assertTrue(self.wait_loads(1))
         window = self.window_id()
-
-        # A Latin group: Ctrl+Z takes the typing back, Ctrl+Shift+Z and Ctrl+Y bring it again.
         self.press(window)
         self.display.run("xdotool", "type", "--delay", "30", "brief")
         self.assertTrue(self.wait_value("brief", "insertText"), self.studio.reports)
+        return window
+
+    def test_undo_and_redo_in_a_latin_and_a_russian_keyboard_group(self):
+        # A Latin group: Ctrl+Z takes the typing back, Ctrl+Shift+Z and Ctrl+Y bring it again.
+        window = self.type_brief()
         self.press(window, "ctrl+z")
         self.assertTrue(self.wait_value("", "historyUndo"), self.studio.reports)
         self.press(window, "ctrl+shift+z")
@@ -139,13 +143,7 @@ class UndoRedo(WindowSessionTestCase):
         self.assertEqual(self.last_value(), ("задача", "historyRedo"))
 
     def test_the_context_menu_of_a_field_undoes_and_redoes(self):
-        self.studio.page("/my-studio/", fields_page("field"))
-        self.launch()
-        self.assertTrue(self.wait_loads(1))
-        window = self.window_id()
-        self.press(window)
-        self.display.run("xdotool", "type", "--delay", "30", "brief")
-        self.assertTrue(self.wait_value("brief", "insertText"), self.studio.reports)
+        window = self.type_brief()
         # The field's menu starts with Отменить and Повторить (no misspelt word here to suggest for).
         for keys, value, kind in ((("Down", "Return"), "", "historyUndo"),
                                   (("Down", "Down", "Return"), "brief", "historyRedo")):
