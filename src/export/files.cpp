@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "base/unique_fd.h"
@@ -31,6 +32,10 @@ std::unexpected<std::string> fail_with(std::string_view text) {
 }
 
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+FolderIdentity identity_of(const struct stat& status) {
+  return {.device = static_cast<std::uint64_t>(status.st_dev), .inode = static_cast<std::uint64_t>(status.st_ino)};
+}
 
 // Opens the Desktop's "Orvanto Studio" folder for the life of an export. Only the folder itself must not be a
 // link; the folders above it (the Desktop, the home folder) may be, as users arrange them.
@@ -64,6 +69,22 @@ Result<UniqueFd> open_real_folder(int parent, const char* name) {
     return fail_with_error(error);
   }
   return fail_with_error(ENOENT);  // created and removed again, over and over
+}
+
+// Reopens the pending export's hidden folder inside its Desktop folder. Anything but the very folder that the
+// start made is refused: had another process moved it away and left a link or another folder under its name,
+// a piece would go there and a commit would save it.
+Result<UniqueFd> open_temp_folder(const PendingExport& pending) {
+  const std::filesystem::path name = pending.temp_dir.filename();
+  UniqueFd fd(::openat(pending.desktop_folder->get(), name.c_str(), FOLDER_FLAGS));
+  if (!fd) {
+    if (errno == ELOOP || errno == ENOTDIR) return fail_with(texts::FILE_CHANGED);
+    return fail_with_errno();
+  }
+  struct stat status{};
+  if (::fstat(fd.get(), &status) != 0) return fail_with_errno();
+  if (identity_of(status) != pending.temp_identity) return fail_with(texts::FILE_CHANGED);
+  return fd;
 }
 
 // An open piece's file and its size before the piece, to which a failed piece cuts it back.
@@ -119,12 +140,12 @@ Status write_bytes(int fd, std::span<const std::uint8_t> bytes) {
 
 // Deletes the pending export's temporary folder, never following a symbolic link, and forgets the export. The
 // export always ends, even when part of the folder could not be deleted: the page has given up on it, and an
-// export that could be neither saved nor cancelled would hold its folders open for the rest of the run. What is
+// export that could be neither saved nor cancelled would stay pending for the rest of the run. What is
 // left stays on disk like the folder of an export that was never finished.
 Status end_pending(Exports::Access& access, std::string_view id) {
   const PendingExport* pending = access.find(id);
   const std::filesystem::path temp_name = pending->temp_dir.filename();
-  auto removed = remove_tree_at(pending->desktop_folder.get(), temp_name.c_str());
+  auto removed = remove_tree_at(pending->desktop_folder->get(), temp_name.c_str());
   access.remove(id);
   return removed;
 }
@@ -170,25 +191,35 @@ Result<bool> prepare_export(Exports& exports, std::string_view id, const std::fi
     return fail_with(texts::DESTINATION_TAKEN);
   }
 
+  if (::fstat(desktop_folder->get(), &status) != 0) return fail_with_errno();
+  const FolderIdentity desktop_identity = identity_of(status);
+
   auto access = exports.lock();
   if (!access) return fail(std::move(access.error()));
   if (access->contains(id)) return fail_with(texts::ALREADY_PENDING);
   auto name = temporary_folder_name(id, std::chrono::system_clock::now());
   if (!name) return fail(std::move(name.error()));
+  // One descriptor for the folder, however many exports are pending in it: this one is closed again when
+  // another export holds the same folder open.
+  std::shared_ptr<const UniqueFd> shared = access->held_folder(desktop_identity);
+  if (!shared) shared = std::make_shared<const UniqueFd>(std::move(*desktop_folder));
+  const int folder = shared->get();
   // The folder is created last, so that no failing start leaves one behind. It is private: other users have no
   // business in a report before it is saved.
-  if (::mkdirat(desktop_folder->get(), name->c_str(), 0700) != 0) return fail_with_errno();
-  UniqueFd temp_folder(::openat(desktop_folder->get(), name->c_str(), FOLDER_FLAGS));
-  if (!temp_folder) {
+  if (::mkdirat(folder, name->c_str(), 0700) != 0) return fail_with_errno();
+  if (::fstatat(folder, name->c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     int error = errno;
-    ::unlinkat(desktop_folder->get(), name->c_str(), AT_REMOVEDIR);
+    ::unlinkat(folder, name->c_str(), AT_REMOVEDIR);
     return fail_with_error(error);
   }
+  // Replaced in the instant since it was made: not the export's folder, and not the export's to delete.
+  if (!S_ISDIR(status.st_mode)) return fail_with(texts::FILE_CHANGED);
   access->insert(std::string(id), PendingExport{.temp_dir = final_dir.parent_path() / *name,
                                                 .final_dir = final_dir,
                                                 .page = page,
-                                                .desktop_folder = std::move(*desktop_folder),
-                                                .temp_folder = std::move(temp_folder)});
+                                                .desktop_folder = std::move(shared),
+                                                .desktop_identity = desktop_identity,
+                                                .temp_identity = identity_of(status)});
   return true;
 }
 
@@ -203,8 +234,10 @@ Status write_export_piece(Exports& exports, std::string_view id, std::string_vie
   if (pending == nullptr) return fail_with(texts::NOT_STARTED);
 
   // Folders of the path, outermost first, each opened inside the one before; the last component names the file.
+  auto temp_folder = open_temp_folder(*pending);
+  if (!temp_folder) return fail(std::move(temp_folder.error()));
   UniqueFd opened_folder;
-  int folder = pending->temp_folder.get();
+  int folder = temp_folder->get();
   size_t start = 0;
   for (size_t slash = file.find('/'); slash != std::string_view::npos; slash = file.find('/', start)) {
     auto next = open_real_folder(folder, std::string(file.substr(start, slash - start)).c_str());
@@ -227,19 +260,15 @@ Status commit_export(Exports& exports, std::string_view id) {
   if (!access) return fail(std::move(access.error()));
   const PendingExport* pending = access->find(id);
   if (pending == nullptr) return fail_with(texts::NOT_STARTED);
-  const int desktop_folder = pending->desktop_folder.get();
+  const int desktop_folder = pending->desktop_folder->get();
   const std::filesystem::path temp_name = pending->temp_dir.filename();
   const std::filesystem::path final_name = pending->final_dir.filename();
   struct stat status{};
   if (::fstatat(desktop_folder, final_name.c_str(), &status, 0) == 0) return fail_with(texts::DESTINATION_TAKEN);
   // The rename goes by name, so the name must still hold the folder that the pieces went into: had another
   // process moved it away and left a link or another folder there, the rename would save that instead.
-  struct stat held{};
-  if (::fstatat(desktop_folder, temp_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return fail_with_errno();
-  if (::fstat(pending->temp_folder.get(), &held) != 0) return fail_with_errno();
-  if (!S_ISDIR(status.st_mode) || status.st_dev != held.st_dev || status.st_ino != held.st_ino) {
-    return fail_with(texts::FILE_CHANGED);
-  }
+  auto temp_folder = open_temp_folder(*pending);
+  if (!temp_folder) return fail(std::move(temp_folder.error()));
   // The first look at the final name only gives the usual answer early; this rename is what refuses an occupied
   // name, with no moment in between at which a folder made there could be replaced.
   int error = os::rename_without_replacing(desktop_folder, temp_name.c_str(), desktop_folder, final_name.c_str());
@@ -249,7 +278,7 @@ Status commit_export(Exports& exports, std::string_view id) {
   // creation mask. Only now: a commit that fails leaves the export pending, and its files must stay private
   // until it is saved. The descriptor still holds the folder under its new name. Where the mask cannot be read
   // or the mode cannot be changed, the saved folder stays private: the report is saved all the same.
-  if (auto mask = os::creation_mask()) ::fchmod(pending->temp_folder.get(), 0777 & ~*mask);
+  if (auto mask = os::creation_mask()) ::fchmod(temp_folder->get(), 0777 & ~*mask);
   access->remove(id);
   return {};
 }

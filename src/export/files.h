@@ -13,9 +13,10 @@
 
 // The file-system side of an export. Pieces go into a hidden temporary folder beside the final folder, and a
 // commit is one rename, so nothing appears under the final name until the export is complete. The Desktop's
-// "Orvanto Studio" folder and the temporary folder are held open from the start to the end of an export, and
-// every step works relative to them, one name at a time and never through a link. Every operating-system
-// failure is answered with the system error text.
+// "Orvanto Studio" folder is held open from the start to the end of an export (one descriptor for all pending
+// exports in it), and every step works relative to it, one name at a time and never through a link; the
+// temporary folder is reopened at each step and must still be the one that the start made. Every
+// operating-system failure is answered with the system error text.
 namespace orvanto::reports {
 
 // The largest piece that one call may write.

@@ -29,6 +29,13 @@ void Exports::Access::remove(std::string_view id) {
   if (it != m_exports->m_pending.end()) m_exports->m_pending.erase(it);
 }
 
+std::shared_ptr<const UniqueFd> Exports::Access::held_folder(const FolderIdentity& identity) const {
+  for (const auto& [id, pending] : m_exports->m_pending) {
+    if (pending.desktop_identity == identity) return pending.desktop_folder;
+  }
+  return nullptr;
+}
+
 std::vector<std::string> Exports::Access::started_by(std::uint64_t page) const {
   std::vector<std::string> ids;
   for (const auto& [id, pending] : m_exports->m_pending) {

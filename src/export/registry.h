@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,19 +14,29 @@
 
 namespace orvanto::reports {
 
+// Which folder a descriptor or a name holds: its device and inode numbers.
+struct FolderIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
 // One started, unfinished export: the hidden folder that its pieces go into and the folder that it becomes when
-// committed, as absolute paths exactly as formed, never normalised. The Desktop's "Orvanto Studio" folder and the
-// hidden folder stay open for the life of the export, and every later step works relative to these descriptors:
-// whatever another process moves or links in place of a folder on the way there cannot redirect a write, a
-// commit or a cancel. Removing the entry closes them.
+// committed, as absolute paths exactly as formed, never normalised. The Desktop's "Orvanto Studio" folder stays
+// open for the life of the export, and every later step works relative to it: whatever another process moves or
+// links in place of that folder cannot redirect a write, a commit or a cancel. Its descriptor is shared by every
+// pending export in the same folder, so pending exports hold one descriptor however many there are (one more
+// only for each time the folder itself is replaced while exports are pending). The hidden folder is reopened by
+// name at each step, never through a link, and must still be the folder that the start made.
 struct PendingExport {
   std::filesystem::path temp_dir;
   std::filesystem::path final_dir;
   // The life of the page process that started the export (see `BridgeCall::page`): when that process dies, the
   // page that comes back knows nothing of the export, so it is cancelled.
   std::uint64_t page = 0;
-  UniqueFd desktop_folder{};  // the parent of both folders
-  UniqueFd temp_folder{};
+  std::shared_ptr<const UniqueFd> desktop_folder{};  // the parent of both folders
+  FolderIdentity desktop_identity{};
+  FolderIdentity temp_identity{};
 };
 
 // The pending exports of this run, keyed by the export identifier exactly as the page sent it (so identifiers
@@ -49,6 +60,8 @@ class Exports {
     // Adds the entry; an older entry for the same key is replaced.
     void insert(std::string id, PendingExport pending);
     void remove(std::string_view id);
+    // The descriptor that pending exports already hold for the folder `identity`, or nullptr.
+    std::shared_ptr<const UniqueFd> held_folder(const FolderIdentity& identity) const;
     // The identifiers of the exports that the page process life `page` started.
     std::vector<std::string> started_by(std::uint64_t page) const;
 

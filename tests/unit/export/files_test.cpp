@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "base/unique_fd.h"
@@ -376,29 +377,43 @@ TEST_F(ExportFiles, CommitNeverReplacesWhatHasTheFinalNameAndKeepsTheExportForAC
   ::umask(saved_mask);
 }
 
-TEST_F(ExportFiles, ALinkInPlaceOfTheTemporaryFolderLeadsNothingOutside) {
-  fs::path temp = start();
-  ASSERT_TRUE(write("a/b.txt", "one,", PieceMode::Create).has_value());
-  // Another process moves the folder away and leaves a link to a folder of its choice in its place.
-  fs::path moved = desktop_folder() / "moved";
-  fs::path outside = m_root / "outside";
-  fs::create_directory(outside);
-  fs::rename(temp, moved);
-  fs::create_directory_symlink(outside, temp);
+TEST_F(ExportFiles, WhatTakesTheTemporaryFolderSNameGetsNoPieceAndIsNeverSaved) {
+  struct Case {
+    std::string_view why;
+    std::function<void(const fs::path& temp, const fs::path& outside)> replace;
+  };
+  const Case cases[] = {
+      {"a link to a folder of another process's choice",
+       [](const fs::path& temp, const fs::path& outside) { fs::create_directory_symlink(outside, temp); }},
+      {"another real folder", [](const fs::path& temp, const fs::path&) { fs::create_directory(temp); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::path temp = start();
+    ASSERT_TRUE(write("a/b.txt", "one,", PieceMode::Create).has_value());
+    // Another process moves the folder away and puts something else under its name.
+    fs::path moved = desktop_folder() / "moved";
+    fs::path outside = m_root / "outside";
+    fs::create_directory(outside);
+    fs::rename(temp, moved);
+    c.replace(temp, outside);
 
-  ASSERT_TRUE(write("a/b.txt", "two", PieceMode::Append).has_value());
-  ASSERT_TRUE(write("c/d.txt", "new", PieceMode::Create).has_value());
-  EXPECT_TRUE(fs::is_empty(outside));
-  EXPECT_EQ(read_file(moved / "a/b.txt"), "one,two");  // the pieces stay with the export's own folder
-  EXPECT_EQ(read_file(moved / "c/d.txt"), "new");
+    EXPECT_EQ(outcome(write("a/b.txt", "two", PieceMode::Append)), texts::FILE_CHANGED);
+    EXPECT_EQ(outcome(write("c/d.txt", "new", PieceMode::Create)), texts::FILE_CHANGED);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(temp / "c"));
+    EXPECT_EQ(read_file(moved / "a/b.txt"), "one,");  // the export's own folder is left as it was
 
-  // Saving the link would make the final folder lead outside.
-  EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::FILE_CHANGED);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(m_final)));
-  EXPECT_TRUE(pending());
-  ASSERT_TRUE(cancel_export(m_exports, ID).has_value());  // the link goes, what it leads to stays
-  EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
-  EXPECT_TRUE(fs::is_directory(outside));
+    // Saving it would put the wrong folder, or one that leads outside, under the final name.
+    EXPECT_EQ(outcome(commit_export(m_exports, ID)), texts::FILE_CHANGED);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_final)));
+    EXPECT_TRUE(pending());
+    ASSERT_TRUE(cancel_export(m_exports, ID).has_value());  // a link goes, what it leads to stays
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    EXPECT_TRUE(fs::is_directory(outside));
+    fs::remove_all(moved);
+    fs::remove_all(outside);
+  }
 }
 
 TEST_F(ExportFiles, TheDesktopFolderIsHeldFromStartToCommit) {
@@ -498,7 +513,7 @@ TEST_F(ExportFiles, AnEndedPageLosesItsExportsAndOnlyThose) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(left[0].starts_with(".orvanto-ba9876543210-")) << left[0];
   EXPECT_FALSE(pending());
-  EXPECT_EQ(open_descriptors(), descriptors_before + 2);  // the live export's two folders
+  EXPECT_EQ(open_descriptors(), descriptors_before + 1);  // the live export's Desktop folder
   ASSERT_TRUE(commit_export(m_exports, "ba9876543210").has_value());
   EXPECT_TRUE(fs::is_directory(other_final));
 
@@ -542,6 +557,63 @@ TEST_F(ExportFiles, CancelDeletesATreeOfAnyDepthWithFewDescriptors) {
   EXPECT_EQ(outcome(cancelled), "ok");
   EXPECT_FALSE(pending());
   EXPECT_EQ(names_in(desktop_folder()), std::set<std::string>{});
+}
+
+// Lowers the soft limit of open descriptors for its lifetime.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t limit) {
+    m_saved_ok = ::getrlimit(RLIMIT_NOFILE, &m_saved) == 0;
+    rlimit lowered = m_saved;
+    lowered.rlim_cur = limit;
+    m_active = m_saved_ok && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~DescriptorLimit() {
+    if (m_active) ::setrlimit(RLIMIT_NOFILE, &m_saved);
+  }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  bool active() const { return m_active; }
+
+ private:
+  rlimit m_saved{};
+  bool m_saved_ok = false;
+  bool m_active = false;
+};
+
+TEST_F(ExportFiles, PendingExportsShareOneDescriptorSoThatNothingElseStarves) {
+  // Far more unfinished exports than the lowered limit has room for: an export that held descriptors of its own
+  // until it ended would fill the table after a few, and every later export, and any other file the process
+  // opens, would fail with "Too many open files".
+  constexpr int EXPORTS = 300;
+  const size_t before = open_descriptors();
+  DescriptorLimit limit(before + 24);
+  ASSERT_TRUE(limit.active());
+  auto id_of = [](int i) {
+    char id[13];
+    std::snprintf(id, sizeof id, "%012x", i);
+    return std::string(id);
+  };
+  auto final_of = [&](int i) { return desktop_folder() / ("Report " + std::to_string(i)); };
+  for (int i = 0; i < EXPORTS; ++i) {
+    ASSERT_EQ(outcome(prepare_export(m_exports, id_of(i), final_of(i))), "true") << i;
+    ASSERT_EQ(outcome(write_export_piece(m_exports, id_of(i), "a/b.txt", as_bytes("one,"), PieceMode::Create)), "ok")
+        << i;
+  }
+  EXPECT_EQ(open_descriptors(), before + 1);  // the Desktop folder, once for all of them
+  UniqueFd other(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(other) << "the process can open nothing else";
+  other = UniqueFd();
+
+  for (int i = 0; i < EXPORTS; ++i) {
+    ASSERT_EQ(outcome(write_export_piece(m_exports, id_of(i), "a/b.txt", as_bytes("two"), PieceMode::Append)), "ok")
+        << i;
+    ASSERT_EQ(outcome(i % 2 == 0 ? commit_export(m_exports, id_of(i)) : cancel_export(m_exports, id_of(i))), "ok") << i;
+  }
+  EXPECT_EQ(read_file(final_of(0) / "a" / "b.txt"), "one,two");
+  EXPECT_EQ(read_file(final_of(EXPORTS - 2) / "a" / "b.txt"), "one,two");
+  EXPECT_FALSE(fs::exists(final_of(1)));
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST_F(ExportFiles, OpenShowsOnlyASavedFolder) {
