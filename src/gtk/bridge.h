@@ -11,7 +11,8 @@
 //    reach, takes the event and posts the request, unread, with the addresses that its document and the top
 //    document were loaded from to the native message handler, which exists in that world only. Page scripts
 //    therefore cannot forge the addresses by which the permission table judges a call, neither in the request nor
-//    with the history API. It posts nothing longer than shell::longest_request, and nothing at all from a
+//    with the history API. A long address goes cut (shell::CUT_ADDRESS_MARK). It posts nothing longer than
+//    shell::longest_request, and nothing at all from a
 //    document that the handler, asked once, says can never call: it answers that document's calls itself with
 //    the refusals that the handler gave (shell::never_callable_refusals).
 // The build embeds both files (embed_scripts); the window puts the longest request into both.

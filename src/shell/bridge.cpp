@@ -1,6 +1,8 @@
 #include "shell/bridge.h"
 #include "base/ascii.h"
 #include "base/json_text.h"
+#include "base/log.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 #include <exception>
@@ -21,11 +23,19 @@ std::string not_found_text(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }
 
+// An address in a refusal text, cut as a log line cuts it: the page may log the text or show it.
+std::string shown_address(std::string_view address) {
+  const std::size_t mark = address.find(CUT_ADDRESS_MARK);
+  if (mark == std::string_view::npos) return logged_address(address);
+  // Already cut by the relay, which says how long the whole address was: its start, cut further, and that.
+  return std::string(cut_utf8(address.substr(0, mark), LOGGED_ADDRESS_BYTES)) + std::string(address.substr(mark));
+}
+
 std::string not_allowed_text(const platform::BridgeCall& call, std::string_view refused_url) {
   std::string text = "command " + std::string(call.command) + " not allowed on window " +
                      std::string(call.window_label) + ", webview " + std::string(call.window_label) + ", URL " +
-                     std::string(call.page_url);
-  if (refused_url != call.page_url) text += ", top document " + std::string(refused_url);
+                     shown_address(call.page_url);
+  if (refused_url != call.page_url) text += ", top document " + shown_address(refused_url);
   return text;
 }
 
@@ -34,6 +44,18 @@ manifest::CallContext context_of(const platform::BridgeCall& call, std::string_v
           .webview_label = call.window_label,
           .page = {.origin = has_scheme(url, LOCAL_SCHEME) ? manifest::PageOrigin::Local : manifest::PageOrigin::Remote,
                    .url = url}};
+}
+
+// Whether the table allows `command` to the document at `url`. A cut address is allowed nothing: what was cut
+// off might have made it match no grant, and its start alone might match one by accident.
+bool allows(const manifest::PermissionTable& table, std::string_view command, const platform::BridgeCall& call,
+            std::string_view url) {
+  return !is_cut_address(url) && table.allows(command, context_of(call, url));
+}
+
+bool allows_some_command(const manifest::PermissionTable& table, const platform::BridgeCall& call,
+                         std::string_view url) {
+  return !is_cut_address(url) && table.allows_some_command(context_of(call, url));
 }
 
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
@@ -54,17 +76,20 @@ platform::CommandReply failure(const platform::CommandTable& commands, std::stri
 
 }  // namespace
 
+bool is_cut_address(std::string_view address) {
+  return address.find(CUT_ADDRESS_MARK) != std::string_view::npos;
+}
+
 std::optional<std::string> never_callable_refusals(const manifest::PermissionTable& table,
                                                    const platform::BridgeCall& call) {
-  if (table.allows_some_command(context_of(call, call.page_url)) &&
-      table.allows_some_command(context_of(call, call.top_url)))
+  if (allows_some_command(table, call, call.page_url) && allows_some_command(table, call, call.top_url))
     return std::nullopt;
   std::string json = "{";
   for (const auto& name : table.known_commands()) {
     platform::BridgeCall named = call;
     named.command = name;
     // The first of the two documents that refuses it, in the order in which a call is judged.
-    std::string_view refused = table.allows(name, context_of(call, call.page_url)) ? call.top_url : call.page_url;
+    std::string_view refused = allows(table, name, call, call.page_url) ? call.top_url : call.page_url;
     if (json.size() > 1) json += ',';
     json += json_string_literal(name) + ':' + json_string_literal(not_allowed_text(named, refused));
   }
@@ -76,7 +101,7 @@ platform::CommandReply dispatch_bridge_call(platform::App& app, const platform::
                                             std::optional<std::string_view> bytes_base64) {
   const auto& table = app.manifest().permissions;
   for (std::string_view url : {call.page_url, call.top_url}) {
-    if (table.allows(call.command, context_of(call, url))) continue;
+    if (allows(table, call.command, call, url)) continue;
     // A name that no permission mentions exists nowhere; saying so is more helpful than a refusal.
     if (!table.knows(call.command)) return fail(not_found_text(call.command));
     return fail(not_allowed_text(call, url));

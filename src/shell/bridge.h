@@ -12,6 +12,17 @@
 // unwrapped it from the web view.
 namespace orvanto::shell {
 
+// The addresses of a call (`BridgeCall::page_url` and `top_url`) come from the backend's relay, which never sends
+// more than a few KiB of one: a longer address arrives as its start, CUT_ADDRESS_MARK, and its whole length,
+// e.g. "data:text/html,xxxx… (1463763 bytes)". Addresses as documents have them are ASCII (their other
+// characters percent-encoded), so the mark never appears in a whole one. A cut address is allowed no command,
+// and refusal texts cut every address as a log line does (base/log.h), so a document's long address is never
+// copied over and over on the main thread.
+inline constexpr std::string_view CUT_ADDRESS_MARK = "… (";
+
+// Whether `address` is one that the relay cut.
+bool is_cut_address(std::string_view address);
+
 // Judges the call by the manifest's permission table and hands an allowed call to the command of that name in
 // `commands`, with the arguments `args_json` and, when the page sent them as binary, the Base64 text of its bytes
 // (decoded only once the call is allowed); the shell offers no commands of its own. The table must allow the

@@ -9,8 +9,8 @@
 // argument errors. The bytes are checked and copied into a Uint8Array in one pass and encoded by the engine's own
 // Uint8Array.prototype.toBase64, the fastest way measured; engines without it take btoa.
 //
-// A request longer than the longest that the shell reads (LONGEST_REQUEST, put in when the window is made) fails
-// here, with the reason, before it leaves the page.
+// A request longer than the longest that the shell reads (LONGEST_REQUEST, put in when the window is made), in
+// bytes of UTF-8 as the shell counts, fails here, with the reason, before it leaves the page.
 //
 // Request: {"id":ID,"command":COMMAND,"bytes":BASE64,"args":ARGS}, in this order, `bytes` only when sent apart.
 // Reply, written by the shell: "ID\n1\nJSON" on success, "ID\n0\nTEXT" on failure.
@@ -36,6 +36,7 @@
   const subarray = Uint8Array.prototype.subarray;
   const indexOf = String.prototype.indexOf;
   const slice = String.prototype.slice;
+  const charCodeAt = String.prototype.charCodeAt;
   const longest = LONGEST_REQUEST;
   const pending = Object.create(null);
   let next = 0;
@@ -53,6 +54,32 @@
     let binary = '';
     for (let i = 0; i < n; i += 8192) binary += apply(fromCharCode, null, call(subarray, view, i, i + 8192));
     return call(toBase64, window, binary);
+  };
+
+  // The bytes of UTF-8 that `text` takes as the shell receives it: a lone surrogate becomes U+FFFD, three bytes.
+  const utf8Bytes = (text) => {
+    let bytes = 0;
+    for (let i = 0; i < text.length; i++) {
+      const c = call(charCodeAt, text, i);
+      if (c < 0x80) {
+        bytes += 1;
+      } else if (c < 0x800) {
+        bytes += 2;
+      } else if ((c & 0xfc00) === 0xd800 && i + 1 < text.length && (call(charCodeAt, text, i + 1) & 0xfc00) === 0xdc00) {
+        bytes += 4;
+        i++;
+      } else {
+        bytes += 3;
+      }
+    }
+    return bytes;
+  };
+  // The request's length in bytes when it may be longer than the shell reads, otherwise 0: no character takes
+  // fewer bytes than units, nor more than three bytes a unit, so most requests need no counting.
+  const excess = (request) => {
+    if (request.length * 3 <= longest) return 0;
+    const bytes = request.length > longest ? request.length : utf8Bytes(request);
+    return bytes > longest ? bytes : 0;
   };
 
   // The request's text: the arguments are stringified once, inside it.
@@ -101,9 +128,12 @@
       }
       const id = String(++next);
       const request = encodeRequest(id, command, args);
-      if (request.length > longest) {
-        reject('invalid args for command `' + command + '`: the request of ' + request.length +
-               ' characters is longer than the limit of ' + longest);
+      const bytes = excess(request);
+      if (bytes !== 0) {
+        // Counted no further than it takes to know.
+        const atLeast = request.length > longest ? 'at least ' : '';
+        reject('invalid args for command `' + command + '`: the request of ' + atLeast + bytes +
+               ' bytes is longer than the limit of ' + longest + ' bytes');
         return;
       }
       pending[id] = { resolve, reject };

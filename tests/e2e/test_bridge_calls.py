@@ -3,9 +3,10 @@ does to its address with the history API and whichever page frames it, and a rep
 
 import json
 import os
+import re
 import unittest
 
-from harness import STUDIO, StudioTestCase, html
+from harness import STUDIO, StudioTestCase, html, script_literal
 
 # Calls every step of an export through the page's bridge and gives the outcomes.
 KIT = """
@@ -120,6 +121,75 @@ class CallerAddress(StudioTestCase):
         folder = os.path.join(self.home, "Desktop", "Orvanto Studio")
         saved = sorted(name for name in os.listdir(folder) if not name.startswith("."))
         self.assertEqual(saved, ["frame-in-studio — ffffffffffff", "query — dddddddddddd"])
+
+
+# A frame that calls two export commands and tells the page that framed it what it got and how long its own
+# address is.
+LONG_FRAME = """
+(async () => {
+  const results = [await call('begin_report_export', {id: 'cccccccccccc', title: 'long'}),
+                   await call('open_report_export', {id: 'cccccccccccc', title: 'long'})];
+  parent.postMessage({bytes: location.href.length, results}, '*');
+})();
+"""
+
+# The studio page frames documents with long addresses: data: documents of 1.2 MB (below the longest request,
+# so that a relay would post them) and the studio page itself under a query longer than the relay sends; then
+# it exports itself.
+LONG_ADDRESSES = KIT + """
+<body>
+<script>
+if (location.search.startsWith('?frame')) {
+  FRAME_SCRIPT
+} else {
+  const answers = [];
+  addEventListener('message', async (event) => {
+    answers.push(event.data);
+    if (answers.length < FRAMES + 1) return;
+    await report({frames: answers, own: await export_all('bbbbbbbbbbbb', 'own')});
+  });
+  for (let i = 0; i < FRAMES; i++) {
+    const frame = document.createElement('iframe');
+    frame.src = 'data:text/html,' + encodeURIComponent(DATA_FRAME) + '<!--' + String(i).repeat(1200 * 1000) + '-->';
+    document.body.appendChild(frame);
+  }
+  const studio = document.createElement('iframe');
+  studio.src = '/my-studio/?frame-' + 'q'.repeat(12000);
+  document.body.appendChild(studio);
+}
+</script>
+"""
+
+
+class LongAddresses(StudioTestCase):
+    def test_a_long_address_reaches_the_shell_cut_and_comes_back_cut(self):
+        frames = 3
+        data_frame = html(KIT + "<script>" + LONG_FRAME + "</script>")
+        self.studio.page("/my-studio/", html(LONG_ADDRESSES.replace("FRAME_SCRIPT", LONG_FRAME)
+                                             .replace("FRAMES", str(frames))
+                                             .replace("DATA_FRAME", script_literal(data_frame))))
+        self.launch()
+        report = self.studio.wait_reports(1, timeout=90)[0]
+        self.assertEqual(report["own"], [{"ok": True}, {"ok": None}, {"ok": None}], "the studio page still exports")
+        self.assertEqual(len(report["frames"]), frames + 1)
+        for frame in report["frames"]:
+            with self.subTest(bytes=frame["bytes"]):
+                self.assertGreater(frame["bytes"], 8192)
+                for command, result in zip(("begin_report_export", "open_report_export"), frame["results"]):
+                    error = result.get("error", "")
+                    # The shell names the address by its start and its whole length, as a log line does, instead
+                    # of repeating megabytes in every answer.
+                    self.assertLess(len(error), 1024, error[:300])
+                    found = re.fullmatch(rf"command {command} not allowed on window main, webview main, URL "
+                                         rf"((?:data:text/html,|{re.escape(STUDIO)}/my-studio/\?frame-)[^…]*)"
+                                         rf"… \({frame['bytes']} bytes\)", error)
+                    self.assertIsNotNone(found, error[:300])
+                    self.assertLessEqual(len(found.group(1).encode()), 200)
+        # The studio page under a query longer than the relay sends reached the shell cut, so it was granted
+        # nothing, although its whole address matches the studio's grant.
+        folder = os.path.join(self.home, "Desktop", "Orvanto Studio")
+        saved = sorted(name for name in os.listdir(folder) if not name.startswith("."))
+        self.assertEqual(saved, ["own — bbbbbbbbbbbb"])
 
 
 class ReplyText(StudioTestCase):

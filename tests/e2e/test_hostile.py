@@ -431,8 +431,13 @@ addEventListener('message', async (event) => {{
                                          {{detail: request('short', '{{"id":"","title":"x"}}')}}));
   const tooLong = await window.__ORVANTO_BRIDGE__.invoke('begin_report_export', JSON.parse(long))
       .then((ok) => ({{ok}}), (error) => ({{error}}));
+  // Fewer characters than the limit, but more bytes: the shell counts bytes, and would drop it unanswered.
+  const tooWide = await Promise.race([
+      window.__ORVANTO_BRIDGE__.invoke('begin_report_export', {{id: 'eeeeeeeeeeee', title: 'ж'.repeat(800 * 1000)}})
+          .then((ok) => ({{ok}}), (error) => ({{error}})),
+      new Promise((done) => setTimeout(() => done({{error: 'no answer'}}), 5000))]);
   await new Promise((done) => setTimeout(done, 1000));
-  report({{...event.data, replies, tooLong}});
+  report({{...event.data, replies, tooLong, tooWide}});
 }});
 </script>"""))
         program = self.launch()
@@ -446,11 +451,16 @@ addEventListener('message', async (event) => {{
             peak_kib = int(re.search(r"^VmHWM:\s+(\d+) kB", status.read(), re.M).group(1))
         self.assertLess(peak_kib, 1024 * 1024, "the program never held the frame's requests")
         self.assertEqual(result["replies"], ["short"], "the long request was dropped before it was posted")
-        refusal = re.fullmatch(r"invalid args for command `begin_report_export`: the request of \d+ characters is "
-                               r"longer than the limit of (\d+)", result["tooLong"].get("error", ""))
+        refusal = re.fullmatch(r"invalid args for command `begin_report_export`: the request of at least \d+ "
+                               r"bytes is longer than the limit of (\d+) bytes", result["tooLong"].get("error", ""))
         self.assertIsNotNone(refusal, result["tooLong"])
         # The longest request that the export commands take: a piece's bytes and its longest argument text.
-        self.assertTrue(1024 * 1024 < int(refusal.group(1)) < 2 * 1024 * 1024, refusal.group(1))
+        longest = int(refusal.group(1))
+        self.assertTrue(1024 * 1024 < longest < 2 * 1024 * 1024, longest)
+        wide = re.fullmatch(r"invalid args for command `begin_report_export`: the request of (\d+) bytes is "
+                            rf"longer than the limit of {longest} bytes", result["tooWide"].get("error", ""))
+        self.assertIsNotNone(wide, result["tooWide"])
+        self.assertGreater(int(wide.group(1)), 2 * 800 * 1000)  # two bytes a character
 
     def test_a_studio_page_that_replaces_globals_still_gets_true_answers(self):
         self.studio.page("/my-studio/", html(TAMPERING_STUDIO))

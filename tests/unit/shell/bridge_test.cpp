@@ -342,5 +342,79 @@ TEST(Bridge, TheTopDocumentMustBeAllowedToo) {
   }
 }
 
+// An address as the relay sends one that is longer than it sends: its start, the mark and the whole length.
+std::string cut_address(std::string_view start, std::size_t whole_bytes) {
+  return std::string(start) + std::string(CUT_ADDRESS_MARK) + std::to_string(whole_bytes) + " bytes)";
+}
+
+TEST(Bridge, ACutAddressIsAllowedNothing) {
+  // Each start alone would be allowed: what was cut off is unknown, so the start must not decide.
+  const std::string studio = cut_address(std::string(STUDIO_PAGE) + "?scene=" + std::string(8000, 'a'), 900000);
+  const std::string local = cut_address(std::string(BOOT_PAGE) + "?" + std::string(8000, 'a'), 20000);
+  const struct {
+    std::string_view why;
+    std::string_view page_url;
+    std::string_view top_url;
+    std::string_view command;
+  } cases[] = {
+      {"a cut studio page", studio, studio, "begin_report_export"},
+      {"a studio frame in a cut studio page", STUDIO_PAGE, studio, "write_report_piece"},
+      {"a cut studio frame in the studio page", studio, STUDIO_PAGE, "finish_report_export"},
+      {"a cut local page", local, local, "local_probe"},
+  };
+  auto app = fixture_app();
+  RecordingCommands recorder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_TRUE(is_cut_address(c.page_url) || is_cut_address(c.top_url));
+    platform::BridgeCall call = call_from(c.page_url, c.command);
+    call.top_url = c.top_url;
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call, "{}");
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_TRUE(reply.error().starts_with("command " + std::string(c.command) + " not allowed")) << reply.error();
+    EXPECT_TRUE(never_callable_refusals(app->manifest().permissions, call).has_value());
+  }
+  EXPECT_TRUE(recorder.calls.empty());
+  // Whole addresses never hold the mark, whatever they hold.
+  for (std::string_view whole : {STUDIO_PAGE, BOOT_PAGE, std::string_view("data:text/html,%E2%80%A6%20(1%20bytes)")})
+    EXPECT_FALSE(is_cut_address(whole)) << whole;
+}
+
+TEST(Bridge, RefusalsCutLongAddressesAsLogLinesDo) {
+  const std::string whole = "data:text/html," + std::string(1'000'000, 'w');
+  const std::string cut = cut_address("data:text/html," + std::string(8000, 'c'), 1'463'000);
+  const std::string other = "https://other.example/" + std::string(3000, 'o');
+  const std::string start_of_whole = "data:text/html," + std::string(185, 'w');
+  const std::string start_of_cut = "data:text/html," + std::string(185, 'c');
+  const struct {
+    std::string_view why;
+    std::string_view page_url;
+    std::string_view top_url;
+    std::string refusal;
+  } cases[] = {
+      {"a whole long address", whole, whole, " URL " + start_of_whole + "… (1000015 bytes)"},
+      {"an address that the relay cut", cut, cut, " URL " + start_of_cut + "… (1463000 bytes)"},
+      {"a long top document", STUDIO_PAGE, other,
+       " URL " + std::string(STUDIO_PAGE) + ", top document https://other.example/" + std::string(178, 'o') +
+           "… (3022 bytes)"},
+  };
+  auto app = fixture_app();
+  RecordingCommands recorder;
+  const auto& table = app->manifest().permissions;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    platform::BridgeCall call = call_from(c.page_url, "begin_report_export");
+    call.top_url = c.top_url;
+    auto reply = dispatch_bridge_call(*app, recorder.table(), call, "{}");
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error(), "command begin_report_export not allowed on window main, webview main," + c.refusal);
+    // The answer for a document that can never call holds one such text per command, not the address each time.
+    auto refusals = never_callable_refusals(table, call);
+    ASSERT_TRUE(refusals.has_value());
+    EXPECT_LT(refusals->size(), table.known_commands().size() * 1024);
+    EXPECT_NE(refusals->find(json_string_literal(reply.error())), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace orvanto::shell
