@@ -25,8 +25,10 @@ std::string not_found_text(std::string_view command) {
 
 // An address in a refusal text, cut as a log line cuts it: the page may log the text or show it.
 std::string shown_address(std::string_view address) {
+  // The relay's own end of a cut address: the mark, the whole length and " bytes)".
+  constexpr std::size_t LONGEST_CUT_END = 40;
   const std::size_t mark = address.find(CUT_ADDRESS_MARK);
-  if (mark == std::string_view::npos) return logged_address(address);
+  if (mark == std::string_view::npos || address.size() - mark > LONGEST_CUT_END) return logged_address(address);
   // Already cut by the relay, which says how long the whole address was: its start, cut further, and that.
   return std::string(cut_utf8(address.substr(0, mark), LOGGED_ADDRESS_BYTES)) + std::string(address.substr(mark));
 }

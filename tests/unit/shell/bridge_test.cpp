@@ -386,6 +386,7 @@ TEST(Bridge, RefusalsCutLongAddressesAsLogLinesDo) {
   const std::string other = "https://other.example/" + std::string(3000, 'o');
   const std::string start_of_whole = "data:text/html," + std::string(185, 'w');
   const std::string start_of_cut = "data:text/html," + std::string(185, 'c');
+  const std::string mark_early = "https://other.example/" + std::string(CUT_ADDRESS_MARK) + std::string(3000, 'o');
   const struct {
     std::string_view why;
     std::string_view page_url;
@@ -394,6 +395,8 @@ TEST(Bridge, RefusalsCutLongAddressesAsLogLinesDo) {
   } cases[] = {
       {"a whole long address", whole, whole, " URL " + start_of_whole + "… (1000015 bytes)"},
       {"an address that the relay cut", cut, cut, " URL " + start_of_cut + "… (1463000 bytes)"},
+      {"a long address that holds the mark early on", mark_early, mark_early,
+       " URL https://other.example/… (" + std::string(173, 'o') + "… (3027 bytes)"},
       {"a long top document", STUDIO_PAGE, other,
        " URL " + std::string(STUDIO_PAGE) + ", top document https://other.example/" + std::string(178, 'o') +
            "… (3022 bytes)"},
