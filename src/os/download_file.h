@@ -27,10 +27,12 @@ struct DownloadStaging {
 Result<DownloadStaging> create_download_staging(const std::filesystem::path& downloads_dir);
 
 // Removes the staging folders in `downloads_dir` that no running copy of the program claims: what a copy that
-// was killed or crashed in the middle of a download left behind. Only the user's own folders that carry the
-// staging name, and only the files in them; no link is ever followed. Where the file system cannot lock (some
-// network file systems), nothing is removed, since then no claim can be seen. Returns how many it removed. Does
-// file-system work: call it off the main thread.
+// was killed or crashed in the middle of a download left behind. Only the user's own folders whose name is one
+// that `create_download_staging` makes (its prefix and six letters or digits), and only those that hold nothing
+// but the staged file and its partial form: a folder with anything else in it stays as it is. No link is ever
+// followed. The Downloads folder may be the home folder itself, so nothing looser is ever removed. Where the file
+// system cannot lock (some network file systems), nothing is removed, since then no claim can be seen. Returns how
+// many it removed. Does file-system work: call it off the main thread.
 int remove_abandoned_download_staging(const std::filesystem::path& downloads_dir);
 
 // The `number`th name to try for a download, 0 first.

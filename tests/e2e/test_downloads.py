@@ -270,6 +270,32 @@ class Downloads(PointerTestCase):
         self.wait_ready()
         self.assertTrue(wait_until(lambda: self.listing() == ["mine.txt"], timeout=10), self.listing())
 
+    def test_the_start_up_sweep_leaves_the_users_own_folders_in_the_home_folder(self):
+        # Without a Downloads folder of its own, user-dirs names the home folder: the sweep walks it, among the
+        # user's hidden folders. It used to empty every folder whose name merely started like a staging folder.
+        config = os.path.join(self.home, ".config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+            dirs.write(f'XDG_DOWNLOAD_DIR="{self.home}/"\n')
+        mine = {".orvanto-download-notes": ["my-notes.txt"],  # a name that the program never makes
+                ".orvanto-download-Ab12Cd": ["download", "my-notes.txt"]}  # its name, but not its content
+        for folder, names in {**mine, ".orvanto-download-Qr34st": ["download.wkdownload"]}.items():
+            os.makedirs(os.path.join(self.home, folder), mode=0o700)
+            for name in names:
+                with open(os.path.join(self.home, folder, name), "w", encoding="utf-8") as file:
+                    file.write(f"{folder}/{name}")
+        self.studio.page("/my-studio/", html(LINKS_JS))
+        self.program = self.launch()
+        self.wait_ready()
+        # The folder that a killed copy left goes: the sweep has run.
+        self.assertTrue(wait_until(lambda: not os.path.exists(os.path.join(self.home, ".orvanto-download-Qr34st")),
+                                   timeout=10), self.program.said())
+        for folder, names in mine.items():
+            self.assertEqual(sorted(os.listdir(os.path.join(self.home, folder))), names, folder)
+            for name in names:
+                with open(os.path.join(self.home, folder, name), encoding="utf-8") as file:
+                    self.assertEqual(file.read(), f"{folder}/{name}")
+
     def test_downloads_of_other_hosts_and_a_pages_flood_are_refused(self):
         # A link to another host's file goes to the browser as any such link does; a script's downloads without a
         # click are capped as its openings are.

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "os/file_system.h"
@@ -23,6 +26,8 @@ namespace {
 constexpr unsigned MAX_NAME_NUMBER = 9999;
 
 constexpr std::string_view STAGING_PREFIX = ".orvanto-download-";
+// What the engine appends to the staged file's name while it writes it.
+constexpr std::string_view PARTIAL_SUFFIX = ".wkdownload";
 
 // How often the shared lock on the Downloads folder is tried, 10 ms apart.
 constexpr int SHARED_LOCK_ATTEMPTS = 100;
@@ -35,19 +40,54 @@ int lock_now(int fd, int operation) {
   return 0;
 }
 
+// Lists the names in the folder `folder` (a descriptor), "." and ".." left out; none when it cannot be read.
+std::optional<std::vector<std::string>> entry_names(int folder) {
+  UniqueFd listing(::dup(folder));
+  DIR* entries = listing ? ::fdopendir(listing.get()) : nullptr;
+  if (entries == nullptr) return std::nullopt;
+  listing.release();  // the listing owns it now
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(entries);
+  return names;
+}
+
 // Removes the files in the folder `folder` (a descriptor) without following links: the engine writes a file and
 // its partial form, nothing else is made in there.
 void remove_files_in(int folder) {
-  UniqueFd listing(::dup(folder));
-  DIR* entries = listing ? ::fdopendir(listing.get()) : nullptr;
-  if (entries == nullptr) return;
-  listing.release();  // the listing owns it now
-  while (const dirent* entry = ::readdir(entries)) {
-    std::string_view entry_name = entry->d_name;
-    if (entry_name == "." || entry_name == "..") continue;
-    ::unlinkat(folder, entry->d_name, 0);
-  }
-  ::closedir(entries);
+  auto names = entry_names(folder);
+  if (!names) return;
+  for (const auto& name : *names)
+    ::unlinkat(folder, name.c_str(), 0);
+}
+
+// Whether `name` is one that create_download_staging makes: the prefix, then the six letters and digits that
+// mkdtemp puts in place of its XXXXXX. A folder of the user's that merely starts alike is the user's.
+bool is_staging_name(std::string_view name) {
+  if (!name.starts_with(STAGING_PREFIX)) return false;
+  name.remove_prefix(STAGING_PREFIX.size());
+  return name.size() == 6 && std::ranges::all_of(name, [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+// Whether `name` is what the engine writes in a staging folder: the staged file, or its partial form while the
+// download runs.
+bool is_staged_file_name(std::string_view name) {
+  return name == STAGED_FILE_NAME || name == std::string(STAGED_FILE_NAME) + std::string(PARTIAL_SUFFIX);
+}
+
+// Empties and removes the abandoned staging folder `name` (open as `folder`) in `downloads`, when it holds nothing
+// but the staged file's names: a folder with anything else in it is not as the program left it, and stays whole.
+bool remove_staging_folder(int downloads, const char* name, int folder) {
+  auto names = entry_names(folder);
+  if (!names || !std::ranges::all_of(*names, is_staged_file_name)) return false;
+  for (const auto& file : *names)
+    ::unlinkat(folder, file.c_str(), 0);  // a folder by that name is not unlinked, and the rmdir below fails
+  return ::unlinkat(downloads, name, AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
@@ -86,14 +126,13 @@ int remove_abandoned_download_staging(const std::filesystem::path& downloads_dir
   int removed = 0;
   while (const dirent* entry = ::readdir(entries)) {
     std::string_view name = entry->d_name;
-    if (!name.starts_with(STAGING_PREFIX)) continue;
+    if (!is_staging_name(name)) continue;
     UniqueFd folder(::openat(downloads.get(), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) continue;  // a link, or no folder at all: not ours to touch
     struct stat status{};
     if (::fstat(folder.get(), &status) != 0 || status.st_uid != ::geteuid()) continue;
     if (lock_now(folder.get(), LOCK_EX) != 0) continue;  // claimed by a running copy, or no locks here
-    remove_files_in(folder.get());
-    if (::unlinkat(downloads.get(), entry->d_name, AT_REMOVEDIR) == 0) ++removed;
+    if (remove_staging_folder(downloads.get(), entry->d_name, folder.get())) ++removed;
   }
   ::closedir(entries);
   return removed;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "os/system.h"
 #include "support/temp_dir.h"
+#include "support/temp_home.h"
 
 namespace orvanto::os {
 namespace {
@@ -145,6 +147,63 @@ TEST_F(DownloadFile, RemovesOnlyTheStagingFoldersThatNoRunningCopyClaims) {
 TEST_F(DownloadFile, ASweepOfAMissingFolderDoesNothing) {
   EXPECT_EQ(os::remove_abandoned_download_staging(downloads()), 0);
   EXPECT_FALSE(fs::exists(downloads())) << "the sweep makes no folder";
+}
+
+// Where the user has no Downloads folder, user-dirs names the home folder itself: the sweep then walks the home
+// folder, among the user's own hidden folders.
+class DownloadSweepInHome : public test_support::TempHome {};
+
+TEST_F(DownloadSweepInHome, RemovesOnlyFoldersAsTheProgramLeftThem) {
+  fs::create_directories(m_root / ".config");
+  std::ofstream(m_root / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << m_root.string() << "\"\n";
+  auto downloads = os::downloads_directory();
+  ASSERT_TRUE(downloads.has_value());
+  ASSERT_EQ(*downloads, m_root);
+
+  struct Case {
+    std::string_view folder;
+    std::vector<std::string_view> files;
+    bool removed;
+  };
+  const Case cases[] = {
+      // The user's own folder whose name merely starts alike.
+      {.folder = ".orvanto-download-notes", .files = {"my-notes.txt"}, .removed = false},
+      // Even with only the staged file's name in it: the name is not one that the program makes.
+      {.folder = ".orvanto-download-todo", .files = {"download"}, .removed = false},
+      {.folder = ".orvanto-download-", .files = {"download"}, .removed = false},         // the bare prefix
+      {.folder = ".orvanto-download-Ab12Z9x", .files = {"download"}, .removed = false},  // seven characters
+      {.folder = ".orvanto-download-Ab1.Z9", .files = {"download"}, .removed = false},   // mkdtemp makes no dot
+      // The program's name, but something in it that the program never writes: left whole.
+      {.folder = ".orvanto-download-Ab12Z9", .files = {"download", "my-notes.txt"}, .removed = false},
+      {.folder = ".orvanto-download-Cd34Y8", .files = {"download.part"}, .removed = false},
+      // What a killed copy leaves: the staged file, its partial form, or nothing yet.
+      {.folder = ".orvanto-download-Qr34st", .files = {"download", "download.wkdownload"}, .removed = true},
+      {.folder = ".orvanto-download-0aZ9kK", .files = {"download.wkdownload"}, .removed = true},
+      {.folder = ".orvanto-download-Uv56wx", .files = {}, .removed = true},
+  };
+  int expected_removed = 0;
+  for (const auto& c : cases) {
+    fs::create_directory(m_root / c.folder);
+    fs::permissions(m_root / c.folder, fs::perms::owner_all);  // as mkdtemp makes it
+    for (auto file : c.files)
+      std::ofstream(m_root / c.folder / file) << "bytes of " << file;
+    expected_removed += c.removed ? 1 : 0;
+  }
+  // A staging folder whose staged file is a folder: not what the engine writes either.
+  fs::create_directories(m_root / ".orvanto-download-Ef78gh" / "download" / "inside");
+
+  EXPECT_EQ(os::remove_abandoned_download_staging(*downloads), expected_removed);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(fs::exists(m_root / c.folder), !c.removed);
+    if (c.removed) continue;
+    for (auto file : c.files) {
+      std::ifstream in(m_root / c.folder / file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "bytes of " + std::string(file));
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(m_root / ".orvanto-download-Ef78gh" / "download" / "inside"));
+  EXPECT_TRUE(fs::exists(m_root / ".config" / "user-dirs.dirs"));
 }
 
 }  // namespace
