@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 
 #include "os/process.h"
 #include "shell/texts.h"
@@ -48,10 +50,21 @@ int hex_value(char c) {
   return -1;
 }
 
-// The socket path of the first address of a D-Bus address list when it is a `unix:path=` one, without its
-// %-escapes; nullopt for every other kind (abstract sockets, tcp), which the launcher binds nothing for.
+// The addresses of a D-Bus address list (";"-separated, as the D-Bus specification allows), in order; empty
+// entries left out.
+std::vector<std::string_view> bus_addresses(std::string_view list) {
+  std::vector<std::string_view> addresses;
+  while (!list.empty()) {
+    std::string_view address = list.substr(0, list.find(';'));
+    list.remove_prefix(std::min(list.size(), address.size() + 1));
+    if (!address.empty()) addresses.push_back(address);
+  }
+  return addresses;
+}
+
+// The socket path of one D-Bus address when it is a `unix:path=` one, without its %-escapes; nullopt for every
+// other kind (abstract sockets, tcp), which the launcher binds nothing for.
 std::optional<std::string> unix_socket_path(std::string_view address) {
-  address = address.substr(0, address.find(';'));
   if (!address.starts_with("unix:")) return std::nullopt;
   address.remove_prefix(5);
   while (!address.empty()) {
@@ -91,6 +104,35 @@ std::string escaped_address_value(std::string_view path) {
   return value;
 }
 
+// Reads `text`, all of it, as a decimal number.
+std::optional<unsigned> decimal(std::string_view text) {
+  unsigned value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The display number of the X11 display `name` when the X library reaches it through the display's local socket:
+// "[protocol/][host]:number[.screen]" with the protocol absent or "unix", and the host empty or "unix" unless the
+// protocol is "unix" (which makes any host local). Leading zeros count for nothing (":00" is display 0).
+std::optional<unsigned> local_x11_display(std::string_view name) {
+  std::optional<std::string_view> protocol;
+  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+    protocol = name.substr(0, slash);
+    name.remove_prefix(slash + 1);
+  }
+  size_t colon = name.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = name.substr(0, colon);
+  std::string_view rest = name.substr(colon + 1);
+  std::string_view number = rest.substr(0, rest.find('.'));
+  if (number.size() < rest.size() && !decimal(rest.substr(number.size() + 1))) return std::nullopt;  // the screen
+  if (protocol && *protocol != "unix") return std::nullopt;
+  if (!protocol && !host.empty() && host != "unix") return std::nullopt;
+  return decimal(number);
+}
+
 std::optional<EnvironmentChange> reach_wayland_socket(const SocketVariables& variables) {
   if (!variables.wayland_display || !variables.runtime_dir) return std::nullopt;
   const std::string& name = *variables.wayland_display;
@@ -105,11 +147,25 @@ std::optional<EnvironmentChange> reach_wayland_socket(const SocketVariables& var
 std::optional<EnvironmentChange> reach_session_bus(const SocketVariables& variables, const PathProbe& probe) {
   if (!variables.session_bus) return std::nullopt;
   const std::string& address = *variables.session_bus;
-  std::optional<std::string> socket = unix_socket_path(address);
-  if (!socket || probe(*socket) == PathKind::Socket) return std::nullopt;
+  // The launcher reads the first address of the list, and a bus library takes the first one that it reaches: the
+  // first that works is put first, alone. One works when its socket is there, or when it is of a kind that the
+  // launcher binds nothing for.
+  const std::vector<std::string_view> addresses = bus_addresses(address);
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    std::optional<std::string> socket = unix_socket_path(addresses[i]);
+    if (socket && probe(*socket) != PathKind::Socket) continue;
+    if (i == 0) return std::nullopt;
+    return EnvironmentChange{.name = "DBUS_SESSION_BUS_ADDRESS",
+                             .value = std::string(addresses[i]),
+                             .why = "the session bus address " + address + " starts with addresses that have no " +
+                                    "socket; using its first live one " + std::string(addresses[i])};
+  }
+  if (addresses.empty()) return std::nullopt;
+  std::optional<std::string> socket = unix_socket_path(addresses.front());
+  if (!socket) return std::nullopt;
   if (variables.runtime_dir && std::filesystem::path(*variables.runtime_dir).is_absolute()) {
     std::string session_socket = (std::filesystem::path(*variables.runtime_dir) / "bus").string();
-    if (session_socket != *socket && probe(session_socket) == PathKind::Socket) {
+    if (probe(session_socket) == PathKind::Socket) {
       std::string session_address = "unix:path=" + escaped_address_value(session_socket);
       return EnvironmentChange{
           .name = "DBUS_SESSION_BUS_ADDRESS",
@@ -150,15 +206,13 @@ std::string display_out_of_reach(const DisplayFacts& display, const PathProbe& p
            "sandbox binds it";
   }
   if (display.kind != DisplayKind::X11) return {};
-  // ":N" or ":N.S": the launcher binds the socket /tmp/.X11-unix/XN; a display on another host or reached by TCP
-  // is on a network that the sandbox does not have.
+  // The X library reaches a display "[protocol/][host]:N[.S]" through the local socket /tmp/.X11-unix/XN when the
+  // host is empty or "unix" or the protocol is "unix"; any other host, and the protocols tcp, inet and inet6, is
+  // TCP, on a network that the sandbox does not have.
   const std::string& name = display.name;
-  size_t colon = name.rfind(':');
-  if (colon != 0) return "the display " + name + " is not a local one (:N), the only kind the sandbox reaches";
-  std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-    return "the display " + name + " is not a local one (:N), the only kind the sandbox reaches";
-  }
+  std::optional<unsigned> local = local_x11_display(name);
+  if (!local) return "the display " + name + " is not a local one (:N), the only kind the sandbox reaches";
+  std::string number = std::to_string(*local);
   std::string socket = "/tmp/.X11-unix/X" + number;
   if (probe(socket) == PathKind::Socket) return {};
   return "the display's socket " + socket + " is missing: an abstract socket alone is out of the sandbox's reach";

@@ -12,6 +12,7 @@ import unittest
 
 from harness import (BINARY, DISPLAY_SERVER, StudioTestCase, descendants, html, private_mount_namespace_failure,
                      sandbox_failure, wait_until, x11_only)
+from test_nothing_lost import SessionManagerBus
 
 LOADED = html("<script>report({loaded: true, shell: window.__ORVANTO_SHELL__ === true});</script>")
 # Reports the page's height as it loads and whenever it changes, so that a test sees a bar above it.
@@ -119,6 +120,33 @@ class Sandbox(StudioTestCase):
         program = self.launch(env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
         self.assert_sandboxed(program)
         self.assertIn("unix:path=/nonexistent/bus", program.said())  # what was changed, and why
+
+    def test_a_session_bus_list_keeps_its_first_live_address(self):
+        # The variable may list several addresses; here the first one is stale and the second a live bus. The whole
+        # list used to be dropped, and with it notifications, the file manager and the session manager.
+        self.require_launcher()
+        bus = SessionManagerBus()
+        self.addCleanup(bus.stop)
+        self.studio.page("/my-studio/", LOADED)
+        program = self.launch(env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus;" + bus.address})
+        self.assert_sandboxed(program)
+        self.assertTrue(wait_until(bus.registered), ("the studio reaches the session manager", program.said()))
+
+    @x11_only
+    def test_every_local_form_of_the_x11_display_keeps_the_sandbox(self):
+        # The X library reaches these through the display's local socket, as it does ":N"; they used to turn the
+        # sandbox off as if the display were on another host.
+        self.require_launcher()
+        number = self.display.name.lstrip(":").split(".")[0]
+        for form in [f"unix:{number}", f":0{number}", f":{number}.0", f"unix:{number}.0", f"unix/:{number}"]:
+            with self.subTest(form):
+                try:
+                    self.studio.page("/my-studio/", LOADED)
+                    self.assert_sandboxed(self.launch(env={"DISPLAY": form}))
+                finally:
+                    for started in self.programs:
+                        started.stop()
+                    self.studio.clear()
 
     @unittest.skipUnless(DISPLAY_SERVER == "wayland", "names the compositor's socket: runs under e2e.wayland.sandbox")
     def test_an_absolute_wayland_display_keeps_the_sandbox(self):

@@ -203,9 +203,28 @@ TEST(LauncherSockets, NamedSoThatTheLauncherBindsThem) {
       // Abstract sockets and TCP: the launcher binds nothing for them, and the proxy starts without the bus.
       {"abstract bus", variables(std::nullopt, std::nullopt, "unix:abstract=/tmp/dbus-Xy"), SESSION, {}},
       {"tcp bus", variables(std::nullopt, std::nullopt, "tcp:host=127.0.0.1,port=1"), SESSION, {}},
-      // Only the first address of a list is read, as the engine does.
-      {"address list",
+      // A list: the launcher reads only its first address, a bus library takes the first it reaches. The first
+      // live one is put first, alone, instead of the whole list being dropped.
+      {"address list, the second lives",
        variables(std::nullopt, "/run/user/2000", "unix:path=/gone/bus;unix:path=/run/user/1000/bus"),
+       SESSION,
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"}},
+      {"address list, the first lives",
+       variables(std::nullopt, std::nullopt, "unix:path=/run/user/1000/bus;unix:path=/gone/bus"),
+       SESSION,
+       {}},
+      // Empty entries are no addresses; an abstract socket binds nothing, so it counts as working.
+      {"address list, empty entries and an abstract socket",
+       variables(std::nullopt, std::nullopt, ";unix:path=/gone/bus;;unix:abstract=/tmp/dbus-Xy;unix:path=/x/bus"),
+       SESSION,
+       {"DBUS_SESSION_BUS_ADDRESS=unix:abstract=/tmp/dbus-Xy"}},
+      // None lives: as for one stale address, the session's bus, else the list goes when the first folder is gone.
+      {"address list, none lives, the session's bus does",
+       variables(std::nullopt, runtime, "unix:path=/gone/bus;unix:path=/gone/too"),
+       SESSION,
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"}},
+      {"address list, none lives",
+       variables(std::nullopt, "/run/user/2000", "unix:path=/gone/bus;unix:path=/gone/too"),
        SESSION,
        {"DBUS_SESSION_BUS_ADDRESS unset"}},
       // Both at once, in a fixed order.
@@ -243,6 +262,24 @@ TEST(DisplayReach, OnlyADisplayWhoseSocketTheLauncherBinds) {
       {"wayland, absolute elsewhere", {.kind = Wayland, .name = "/srv/wl-0"}, "/srv/wl-0 lies outside XDG_RUNTIME_DIR"},
       {"x11, :0", {.kind = X11, .name = ":0"}, ""},
       {"x11, with a screen", {.kind = X11, .name = ":0.0"}, ""},
+      // Every other local form of the same display: the X library reaches them all through /tmp/.X11-unix/X0.
+      {"x11, unix host", {.kind = X11, .name = "unix:0"}, ""},
+      {"x11, unix host with a screen", {.kind = X11, .name = "unix:0.0"}, ""},
+      {"x11, leading zero", {.kind = X11, .name = ":00"}, ""},
+      {"x11, leading zeros and a screen", {.kind = X11, .name = ":000.0"}, ""},
+      {"x11, unix protocol", {.kind = X11, .name = "unix/:0"}, ""},
+      {"x11, unix protocol makes any host local", {.kind = X11, .name = "unix/somehost:0"}, ""},
+      // Host forms and the TCP protocols go over the network, the loopback one too.
+      {"x11, tcp protocol", {.kind = X11, .name = "tcp/:0"}, "not a local one"},
+      {"x11, inet6 protocol with the unix host", {.kind = X11, .name = "inet6/unix:0"}, "not a local one"},
+      {"x11, a host", {.kind = X11, .name = "example.org:0"}, "not a local one"},
+      {"x11, an IPv6 host", {.kind = X11, .name = "[::1]:0"}, "not a local one"},
+      {"x11, no number", {.kind = X11, .name = "unix:"}, "not a local one"},
+      {"x11, a signed number", {.kind = X11, .name = ":+0"}, "not a local one"},
+      {"x11, a broken screen", {.kind = X11, .name = ":0.x"}, "not a local one"},
+      {"x11, no colon", {.kind = X11, .name = "0"}, "not a local one"},
+      // A local form whose display has no socket file is still out of reach.
+      {"x11, leading zero, no socket file", {.kind = X11, .name = "unix:05"}, "/tmp/.X11-unix/X5 is missing"},
       // Xvfb or Xwayland listening on an abstract socket only: the sandbox's network namespace hides it.
       {"x11, no socket file", {.kind = X11, .name = ":5"}, "/tmp/.X11-unix/X5 is missing"},
       // ssh -X: TCP to a port of the host's own loopback, which the sandbox does not share.
