@@ -80,7 +80,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
         app->set_activation_token({});
       });
     };
-    instance = os::SingleInstance::claim(os::instance_socket_path(manifest.identifier),
+    instance = os::SingleInstance::claim(os::instance_sockets(manifest.identifier),
                                          os::handover_for_this_process(m_arguments), std::move(on_handover));
     if (instance->outcome() == os::SingleInstance::Outcome::HandedOver) return 0;
     if (instance->outcome() == os::SingleInstance::Outcome::Unprotected) {

@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
 #include "base/unique_fd.h"
 
-// Only one copy of the program runs per machine. The first copy listens on a Unix-domain socket; a later copy
+// Only one copy of the program runs per user. The first copy listens on a Unix-domain socket; a later copy
 // connects to it, hands over its working directory and arguments, and ends. Backend-independent: the backend
 // makes the check while it builds the application and posts each hand-over to its main thread.
 namespace orvanto::os {
@@ -24,6 +25,26 @@ namespace orvanto::os {
 // The instance socket of an application: "/tmp/", the bundle identifier with every "." and "-" replaced by "_",
 // then "_si.sock". The same path for every user of the machine.
 std::string instance_socket_path(std::string_view bundle_identifier);
+
+// Where a user's copies meet.
+struct InstanceSockets {
+  // The path that copies of every user try first: `instance_socket_path`.
+  std::filesystem::path shared;
+  // The user's own path, used when the shared one is another user's (or a link); empty when there is none.
+  std::filesystem::path own = {};
+};
+
+// The user's own instance socket: the shared socket's file name inside `runtime_dir` (XDG_RUNTIME_DIR; null when
+// unset) when that is an absolute path to a folder of `user` that nobody else may enter; otherwise inside the folder
+// `temp_root`/<the same name without ".sock">-<uid>, made for `user` alone (0700) when it is missing. Fails when
+// that folder is not the user's alone either (a link, another user's, open to others): then there is none.
+Result<std::filesystem::path> own_instance_socket_path(std::string_view bundle_identifier, const char* runtime_dir,
+                                                       uid_t user = ::geteuid(),
+                                                       const std::filesystem::path& temp_root = "/tmp");
+
+// Both paths for this process: its environment's XDG_RUNTIME_DIR and its effective user. Makes the fallback
+// folder when it needs it.
+InstanceSockets instance_sockets(std::string_view bundle_identifier);
 
 // What a later launch hands over to the running copy.
 struct Handover {
@@ -92,16 +113,20 @@ class SingleInstance {
     Unprotected,
   };
 
-  // Makes the check on `socket_path`. Connects; when a listener of the same user accepts, writes
-  // `handover_message` and reports HandedOver. When there is no socket or nobody accepts on it, removes what
-  // is left at the path, listens there and calls `on_handover` for every hand-over from a process of the same
-  // user. Every other failure, and a listener of another user, gives Unprotected. Never throws. `user` is the
-  // user this copy acts for, its effective user; tests name another one to stand for somebody else's copy.
-  // Copies that start at the same moment take turns: the connect, the removal and the bind happen under an
-  // exclusive lock on `lock_path(socket_path)`, so exactly one of them ends up listening.
-  static std::unique_ptr<SingleInstance> claim(const std::filesystem::path& socket_path,
-                                               std::string_view handover_message, HandoverCallback on_handover,
-                                               ListenerLimits limits = {}, uid_t user = ::geteuid());
+  // Makes the check on `sockets`. Connects to the shared path; when a listener of the same user accepts there,
+  // writes `handover_message` and reports HandedOver. What is at the shared path is used only when it is the
+  // user's own: a link or another user's file there is never connected through, nor removed, and neither is a
+  // listener of another user handed anything. Then the user's own path is tried the same way, so that the user's
+  // copies still meet while another user holds the shared one. When nobody of the user listens at either, removes
+  // what the user left at the shared path and listens there, or at the own path when the shared one is someone
+  // else's, and calls `on_handover` for every hand-over from a process of the same user. Every other failure
+  // gives Unprotected. Never throws. `user` is the user this copy acts for, its effective user; tests name
+  // another one to stand for somebody else's copy.
+  // Copies that start at the same moment take turns: the connects, the removal and the bind happen under an
+  // exclusive lock on `lock_path` of each path, so exactly one of them ends up listening.
+  static std::unique_ptr<SingleInstance> claim(const InstanceSockets& sockets, std::string_view handover_message,
+                                               HandoverCallback on_handover, ListenerLimits limits = {},
+                                               uid_t user = ::geteuid());
 
   // Stops the listener: the thread ends after the connection in hand (if any) is abandoned, and the socket file
   // is removed when it is still the one that this object created.
@@ -109,11 +134,13 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // The lock file beside the socket: the socket path with ".lock" appended. Created by the first copy of a user,
+  // The lock file beside a socket: the socket path with ".lock" appended. Created by the first copy of a user,
   // readable and writable by that user only; a lock file of another user is not used.
   static std::filesystem::path lock_path(const std::filesystem::path& socket_path);
 
   Outcome outcome() const { return m_outcome; }
+  // The socket that this copy listens on or handed over through; empty when unprotected.
+  const std::filesystem::path& socket_path() const { return m_socket_path; }
   // Why this copy is unprotected; empty for the other outcomes.
   const std::string& unprotected_reason() const { return m_unprotected_reason; }
 

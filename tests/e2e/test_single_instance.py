@@ -248,20 +248,23 @@ class InstanceSocket(SingleInstanceTestCase):
                     self.studio.clear()
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to act as another user")
-    def test_a_listener_of_another_user_is_handed_nothing(self):
+    def test_while_another_user_listens_first_this_users_copies_still_hand_over(self):
         remove_socket_file()
         self.addCleanup(remove_socket_file)
         listener = self.helper(DUMMY_LISTENER, SOCKET_PATH, uid=NOBODY)
         self.assertTrue(listener.wait_line("listening"), listener.lines)
         self.assertEqual(os.lstat(SOCKET_PATH).st_uid, NOBODY)
 
-        # The program connects, finds a listener of another user, closes without a byte and runs on unprotected.
-        self.studio.page("/my-studio/", LOADED_PAGE)
-        program = self.launch()
-        self.assertEqual(listener.wait_line("received"), "received 0", listener.lines)
-        self.assertEqual(self.studio.wait_reports(1), [{"loaded": True}], "the program runs on")
+        # The other user's socket is neither connected to nor taken: the program meets its own copies at a path of
+        # the user's own, and so is no unprotected second copy.
+        program, window = self.start_running_copy()
+        self.assertNotIn("without single-instance protection", program.said())
+        self.assert_hands_over()
+        self.assert_hands_over(["report.pdf"])
+        self.assertEqual(self.window_ids(), [window], "no second window")
         self.assertIsNone(program.process.poll())
-        self.assertEqual(listener.lines, ["listening", "received 0"])
+        self.assertEqual(os.lstat(SOCKET_PATH).st_uid, NOBODY, "the other user's socket is left alone")
+        self.assertEqual(listener.lines, ["listening"], "the other user's copy heard nothing")
 
 
 @x11_only

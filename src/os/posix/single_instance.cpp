@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -133,6 +134,111 @@ Wait wait_readable(int fd, int wake_fd, int timeout_ms) {
   return Wait::Ready;
 }
 
+// The name that the peer of the connected socket `fd` bound; empty when it has none.
+std::string peer_path(int fd) {
+  sockaddr_un address{};
+  socklen_t size = sizeof address;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return {};
+  constexpr socklen_t PATH_OFFSET = offsetof(sockaddr_un, sun_path);
+  if (size <= PATH_OFFSET || address.sun_path[0] == '\0') return {};  // unnamed, or abstract
+  return {address.sun_path, ::strnlen(address.sun_path, size - PATH_OFFSET)};
+}
+
+// What is at an instance socket's path, for a copy of `user`.
+enum class Found {
+  Copy,     // a running copy of the user's, connected
+  Free,     // nothing, or what the user left there: the path can be taken
+  Foreign,  // another user's file, or a link: neither used nor removed
+  Failed,   // the path cannot be reached
+};
+struct Reached {
+  Found found = Found::Failed;
+  UniqueFd connection = {};  // Copy: the connection to it
+  std::string reason = {};   // Foreign, Failed: why
+};
+
+// Whether the file at `path` may be used or removed by a copy of `user`: nothing there, or the user's own file
+// that is not a link. Anybody may create files under /tmp, and a link there could lead the hand-over into another
+// socket of the user's.
+Reached check_owner(const std::filesystem::path& path, uid_t user) {
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {.found = Found::Free};
+    return {.found = Found::Failed, .reason = system_error_text(errno)};
+  }
+  if (S_ISLNK(status.st_mode)) return {.found = Found::Foreign, .reason = "the instance socket is a link"};
+  if (status.st_uid != user) return {.found = Found::Foreign, .reason = "the instance socket belongs to another user"};
+  return {.found = Found::Free};
+}
+
+// Looks for a running copy of `user` at `path`, never through a link.
+Reached reach_copy(const std::filesystem::path& path, const sockaddr_un& address, uid_t user) {
+  Reached owned = check_owner(path, user);
+  if (owned.found != Found::Free) return owned;
+  auto client = new_socket();
+  if (!client) return {.found = Found::Failed, .reason = std::move(client.error())};
+  set_send_timeout(client->get(), HANDOVER_SEND_TIMEOUT);
+  if (::connect(client->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    auto owner = peer_uid(client->get());
+    if (!owner) return {.found = Found::Failed, .reason = "cannot identify the running copy: " + owner.error()};
+    if (*owner != user) return {.found = Found::Foreign, .reason = "the instance socket belongs to another user"};
+    // A link put at the path after the check above leads elsewhere: a copy has bound this very path.
+    if (peer_path(client->get()) != path.native())
+      return {.found = Found::Foreign, .reason = "the instance socket is a link"};
+    return {.found = Found::Copy, .connection = std::move(*client)};
+  }
+  int connect_error = errno;
+  // ECONNREFUSED also covers a file that is not a socket: it is as stale as a socket that nobody listens on.
+  if (connect_error == ENOENT || connect_error == ECONNREFUSED) return {.found = Found::Free};
+  return {.found = Found::Failed, .reason = system_error_text(connect_error)};
+}
+
+// The lock of the socket at `path`, taken; none when it cannot be had in time (then the copy goes on without it).
+UniqueFd take_lock(const std::filesystem::path& lock_file) {
+  UniqueFd lock = open_lock_file(lock_file);
+  if (lock && !lock_within(lock.get(), HANDOVER_SEND_TIMEOUT)) lock.reset();
+  return lock;
+}
+
+// A listening socket bound at `path`, and the bound file's identity.
+struct Bound {
+  UniqueFd listener;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Removes what `user` left at `path` (never another user's file, never through a link) and listens there.
+Result<Bound> listen_at(const std::filesystem::path& path, const sockaddr_un& address, uid_t user) {
+  Reached owned = check_owner(path, user);  // again: the path may have changed since it was reached
+  if (owned.found != Found::Free) return fail(std::move(owned.reason));
+  ::unlink(path.c_str());  // A failure shows in bind.
+  auto listener = new_socket();
+  if (!listener) return fail(std::move(listener.error()));
+  // Non-blocking, so that a connection that goes away between poll and accept cannot stall the listener.
+  ::fcntl(listener->get(), F_SETFL, ::fcntl(listener->get(), F_GETFL) | O_NONBLOCK);
+  if (::bind(listener->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return fail(system_error_text(errno));
+  if (::listen(listener->get(), SOMAXCONN) != 0) {
+    int listen_error = errno;
+    ::unlink(path.c_str());
+    return fail(system_error_text(listen_error));
+  }
+  Bound bound{.listener = std::move(*listener)};
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) == 0) {
+    bound.device = status.st_dev;
+    bound.inode = status.st_ino;
+  }
+  return bound;
+}
+
+// The folder `folder` is one that only `user` can enter, and no link.
+bool is_private_folder(const std::filesystem::path& folder, uid_t user) {
+  struct stat status{};
+  return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == user &&
+         (status.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 std::string instance_socket_path(std::string_view bundle_identifier) {
@@ -140,6 +246,23 @@ std::string instance_socket_path(std::string_view bundle_identifier) {
   for (char c : bundle_identifier)
     path.push_back(c == '.' || c == '-' ? '_' : c);
   return path + "_si.sock";
+}
+
+Result<std::filesystem::path> own_instance_socket_path(std::string_view bundle_identifier, const char* runtime_dir,
+                                                       uid_t user, const std::filesystem::path& temp_root) {
+  const std::filesystem::path name = std::filesystem::path(instance_socket_path(bundle_identifier)).filename();
+  if (runtime_dir != nullptr && runtime_dir[0] == '/' && is_private_folder(runtime_dir, user))
+    return std::filesystem::path(runtime_dir) / name;
+  std::filesystem::path folder = temp_root / name.stem();
+  folder += "-" + std::to_string(user);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_error_text(errno));
+  if (!is_private_folder(folder, user)) return fail(folder.string() + " is not a folder of the user's alone");
+  return folder / name;
+}
+
+InstanceSockets instance_sockets(std::string_view bundle_identifier) {
+  auto own = own_instance_socket_path(bundle_identifier, std::getenv("XDG_RUNTIME_DIR"));
+  return {.shared = instance_socket_path(bundle_identifier), .own = own.has_value() ? *own : std::filesystem::path()};
 }
 
 std::string make_valid_utf8(std::string_view text) {
@@ -230,54 +353,63 @@ std::filesystem::path SingleInstance::lock_path(const std::filesystem::path& soc
 SingleInstance::SingleInstance(Outcome outcome, std::string unprotected_reason)
     : m_outcome(outcome), m_unprotected_reason(std::move(unprotected_reason)) {}
 
-std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::path& socket_path,
-                                                      std::string_view handover_message, HandoverCallback on_handover,
-                                                      ListenerLimits limits, uid_t user) {
+std::unique_ptr<SingleInstance> SingleInstance::claim(const InstanceSockets& sockets, std::string_view handover_message,
+                                                      HandoverCallback on_handover, ListenerLimits limits, uid_t user) {
   auto unprotected = [](std::string reason) {
     return std::unique_ptr<SingleInstance>(new SingleInstance(Outcome::Unprotected, std::move(reason)));
   };
-  auto address = socket_address(socket_path);
-  if (!address) return unprotected("the instance socket path does not fit a socket address");
+  auto shared_address = socket_address(sockets.shared);
+  if (!shared_address) return unprotected("the instance socket path does not fit a socket address");
+  auto own_address = sockets.own.empty() ? std::nullopt : socket_address(sockets.own);
 
-  // Without the lock, two copies that start together could both find nobody listening, and the later one's
-  // unlink would take the earlier one's socket away. Every path out of here releases it, by closing it at the
-  // latest; only a listening copy keeps the file open, for its clean-up.
-  UniqueFd lock = open_lock_file(lock_path(socket_path));
-  if (lock && !lock_within(lock.get(), HANDOVER_SEND_TIMEOUT)) lock.reset();
-
-  auto client = new_socket();
-  if (!client) return unprotected(std::move(client.error()));
-  set_send_timeout(client->get(), HANDOVER_SEND_TIMEOUT);
-  if (::connect(client->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-    lock.reset();  // The running copy is there: the others need not wait for this message.
-    // Anybody may create the socket under /tmp: only a copy of the same user is trusted with this launch.
-    auto owner = peer_uid(client->get());
-    if (!owner) return unprotected("cannot identify the running copy: " + owner.error());
-    if (*owner != user) return unprotected("the instance socket belongs to another user");
-    auto sent = send_all(client->get(), handover_message);
+  // Without the locks, two copies that start together could both find nobody listening, and the later one's
+  // unlink would take the earlier one's socket away. Every path out of here releases them, by closing them at the
+  // latest; only a listening copy keeps the lock of its socket open, for its clean-up. The shared lock comes
+  // first, the own one second, always in that order.
+  UniqueFd shared_lock = take_lock(lock_path(sockets.shared));
+  UniqueFd own_lock;
+  auto hand_over = [&](UniqueFd connection) {
+    shared_lock.reset();  // The running copy is there: the others need not wait for this message.
+    own_lock.reset();
+    auto sent = send_all(connection.get(), handover_message);
     if (!sent) return unprotected("cannot hand over to the running copy: " + sent.error());
-    return std::unique_ptr<SingleInstance>(new SingleInstance(Outcome::HandedOver));
-  }
-  int connect_error = errno;
-  // ECONNREFUSED also covers a file that is not a socket: it is as stale as a socket that nobody listens on.
-  if (connect_error != ENOENT && connect_error != ECONNREFUSED) return unprotected(system_error_text(connect_error));
-  client->reset();
+    std::unique_ptr<SingleInstance> handed(new SingleInstance(Outcome::HandedOver));
+    return handed;
+  };
 
-  ::unlink(socket_path.c_str());  // A failure shows in bind.
-  auto listener = new_socket();
-  if (!listener) return unprotected(std::move(listener.error()));
-  // Non-blocking, so that a connection that goes away between poll and accept cannot stall the listener.
-  ::fcntl(listener->get(), F_SETFL, ::fcntl(listener->get(), F_GETFL) | O_NONBLOCK);
-  if (::bind(listener->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-    return unprotected(system_error_text(errno));
+  Reached shared = reach_copy(sockets.shared, *shared_address, user);
+  if (shared.found == Found::Copy) return hand_over(std::move(shared.connection));
+  if (shared.found == Found::Failed) return unprotected(std::move(shared.reason));
+  // Nobody of the user's at the shared path. A copy may still listen at the own path, where it went while the
+  // shared one was somebody else's: it is asked before anything is taken.
+  Reached own{.found = Found::Failed, .reason = "there is no instance socket of the user's own"};
+  if (own_address) {
+    own_lock = take_lock(lock_path(sockets.own));
+    own = reach_copy(sockets.own, *own_address, user);
+    if (own.found == Found::Copy) return hand_over(std::move(own.connection));
   }
-  if (::listen(listener->get(), SOMAXCONN) != 0) {
-    int listen_error = errno;
-    ::unlink(socket_path.c_str());
-    return unprotected(system_error_text(listen_error));
+
+  std::filesystem::path socket_path;
+  UniqueFd lock;
+  Result<Bound> bound = fail(shared.reason);
+  if (shared.found == Found::Free) {
+    bound = listen_at(sockets.shared, *shared_address, user);
+    if (bound.has_value()) {
+      socket_path = sockets.shared;
+      lock = std::move(shared_lock);
+    }
   }
-  struct stat bound{};
-  bool bound_known = ::lstat(socket_path.c_str(), &bound) == 0;
+  if (!bound.has_value() && own.found == Found::Free) {
+    std::string shared_failure = std::move(bound.error());
+    bound = listen_at(sockets.own, *own_address, user);
+    if (bound.has_value()) {
+      socket_path = sockets.own;
+      lock = std::move(own_lock);
+    } else {
+      bound = fail(shared_failure + "; at the user's own " + sockets.own.string() + ": " + bound.error());
+    }
+  }
+  if (!bound.has_value()) return unprotected(std::move(bound.error()));
 
   std::unique_ptr<SingleInstance> instance(new SingleInstance(Outcome::Listening));
   if (auto piped = make_wake_pipe(instance->m_wake_read, instance->m_wake_write); !piped) {
@@ -288,15 +420,13 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
   instance->m_on_handover = std::move(on_handover);
   instance->m_limits = limits;
   instance->m_user = user;
-  instance->m_listener = std::move(*listener);
+  instance->m_listener = std::move(bound->listener);
   if (lock) {
     ::flock(lock.get(), LOCK_UN);
     instance->m_lock = std::move(lock);
   }
-  if (bound_known) {
-    instance->m_socket_device = bound.st_dev;
-    instance->m_socket_inode = bound.st_ino;
-  }
+  instance->m_socket_device = bound->device;
+  instance->m_socket_inode = bound->inode;
   try {
     instance->m_thread = std::thread([raw = instance.get()] { raw->listen_loop(); });
   } catch (const std::system_error& error) {  // No thread: nobody would take the connections.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,7 +295,8 @@ class SingleInstanceTest : public test_support::TempDir {
 
   std::unique_ptr<os::SingleInstance> claim(const os::Handover& launch, Recorder& recorder,
                                             os::ListenerLimits limits = {}) {
-    return os::SingleInstance::claim(m_socket, os::encode_handover(launch.working_directory, launch.arguments),
+    return os::SingleInstance::claim({.shared = m_socket},
+                                     os::encode_handover(launch.working_directory, launch.arguments),
                                      recorder.callback(), limits);
   }
   // Hands `launch` over from a second claimant and expects it to end there.
@@ -302,6 +304,14 @@ class SingleInstanceTest : public test_support::TempDir {
     Recorder unused;
     auto second = claim(launch, unused);
     ASSERT_EQ(second->outcome(), Outcome::HandedOver) << second->unprotected_reason();
+  }
+
+  // Hands `launch` over from a claimant that knows both paths and expects it to end there.
+  static void hand_over_to(const os::InstanceSockets& sockets, const os::Handover& launch) {
+    Recorder unused;
+    auto later = os::SingleInstance::claim(sockets, os::encode_handover(launch.working_directory, launch.arguments),
+                                           unused.callback());
+    ASSERT_EQ(later->outcome(), Outcome::HandedOver) << later->unprotected_reason();
   }
 
   fs::path m_dir;
@@ -456,8 +466,9 @@ TEST_F(SingleInstanceTest, IgnoresPeersOfAnotherUser) {
   Recorder recorder;
   // A listener that took the hand-over would wait up to this long for the end of the message.
   os::ListenerLimits patient{.read_deadline = std::chrono::seconds(30)};
-  auto listener = os::SingleInstance::claim(m_socket, os::encode_handover(FIRST.working_directory, FIRST.arguments),
-                                            recorder.callback(), patient, another_user());
+  auto listener =
+      os::SingleInstance::claim({.shared = m_socket}, os::encode_handover(FIRST.working_directory, FIRST.arguments),
+                                recorder.callback(), patient, another_user());
   ASSERT_EQ(listener->outcome(), Outcome::Listening) << listener->unprotected_reason();
 
   int fd = connect_raw(address_of(m_socket));
@@ -473,31 +484,194 @@ TEST_F(SingleInstanceTest, IgnoresPeersOfAnotherUser) {
   EXPECT_TRUE(recorder.wait_for(0).empty());
 }
 
+// Whether a connection waits on `listener`, without taking it.
+bool has_pending_connection(int listener) {
+  pollfd pending{.fd = listener, .events = POLLIN, .revents = 0};
+  return ::poll(&pending, 1, 0) == 1;
+}
+
+// A listening socket of this process at `path`.
+int listen_raw(const fs::path& path) {
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  auto address = address_of(path);
+  if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 4) != 0) {
+    return -1;
+  }
+  return listener;
+}
+
 TEST_F(SingleInstanceTest, HandsNothingToAListenerOfAnotherUser) {
   // The running copy's socket belongs to this process; the claimant acts for another user.
-  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int listener = listen_raw(m_socket);
   ASSERT_GE(listener, 0);
-  auto address = address_of(m_socket);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
 
   Recorder unused;
-  auto claimant = os::SingleInstance::claim(m_socket, os::encode_handover(LATER.working_directory, LATER.arguments),
-                                            unused.callback(), {}, another_user());
+  auto claimant =
+      os::SingleInstance::claim({.shared = m_socket}, os::encode_handover(LATER.working_directory, LATER.arguments),
+                                unused.callback(), {}, another_user());
   EXPECT_EQ(claimant->outcome(), Outcome::Unprotected);
   EXPECT_NE(claimant->unprotected_reason().find("another user"), std::string::npos);
   claimant.reset();
-
-  int connection = ::accept(listener, nullptr, nullptr);  // the claimant's connection, queued already
-  ASSERT_GE(connection, 0);
-  long total = 0;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
-    total += n;
-  EXPECT_EQ(total, 0);
+  EXPECT_FALSE(has_pending_connection(listener)) << "another user's socket is not even connected to";
   EXPECT_TRUE(fs::is_socket(m_socket));  // the other user's socket is left alone
-  ::close(connection);
   ::close(listener);
+}
+
+TEST_F(SingleInstanceTest, NeverConnectsThroughALinkAtTheSharedPath) {
+  // A link planted at the shared path leads to another socket of the user's: it must hear nothing, and the
+  // user's copies meet at their own path instead.
+  const fs::path decoy = m_dir / "decoy.sock";
+  int listener = listen_raw(decoy);
+  ASSERT_GE(listener, 0);
+  fs::create_symlink(decoy, m_socket);
+  const os::InstanceSockets sockets{.shared = m_socket, .own = m_dir / "own" / "si.sock"};
+  fs::create_directory(sockets.own.parent_path());
+
+  Recorder recorder;
+  auto first = os::SingleInstance::claim(sockets, os::encode_handover(FIRST.working_directory, FIRST.arguments),
+                                         recorder.callback());
+  ASSERT_EQ(first->outcome(), Outcome::Listening) << first->unprotected_reason();
+  EXPECT_EQ(first->socket_path(), sockets.own);
+  Recorder unused;
+  auto later = os::SingleInstance::claim(sockets, os::encode_handover(LATER.working_directory, LATER.arguments),
+                                         unused.callback());
+  EXPECT_EQ(later->outcome(), Outcome::HandedOver) << later->unprotected_reason();
+  EXPECT_EQ(recorder.wait_for(1), std::vector<os::Handover>{LATER});
+  EXPECT_FALSE(has_pending_connection(listener)) << "nothing went through the link";
+  EXPECT_TRUE(fs::is_symlink(m_socket)) << "the link is not the copy's to remove";
+  ::close(listener);
+}
+
+// Listens at `path` as the user nobody in a child process until `stop` is written, then exits with the number of
+// connections that reached it. Only async-signal-safe calls in the child: the parent has threads.
+struct NobodysListener {
+  pid_t pid = -1;
+  int stop = -1;
+
+  static NobodysListener start(const fs::path& path, bool listening) {
+    int ready[2];
+    int stop[2];
+    if (::pipe(ready) != 0 || ::pipe(stop) != 0) return {};
+    auto address = address_of(path);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      ::close(stop[1]);  // so that the parent's close ends the wait below
+      if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(100);
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(101);
+      if (listening && ::listen(fd, 8) != 0) ::_exit(102);
+      if (!listening) ::close(fd);  // a file left behind by a copy of nobody's that ended
+      char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(103);
+      while (::read(stop[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      int connections = 0;
+      while (listening && ::accept(fd, nullptr, nullptr) >= 0)
+        ++connections;
+      ::_exit(connections);
+    }
+    ::close(ready[1]);
+    ::close(stop[0]);
+    char byte = 0;
+    bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!started) {
+      ::close(stop[1]);
+      ::waitpid(pid, nullptr, 0);
+      return {};
+    }
+    return {.pid = pid, .stop = stop[1]};
+  }
+  // Ends the child; returns how many connections reached it, or -1.
+  int finish() {
+    ::close(stop);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(SingleInstanceTest, WhileAnotherUserHoldsTheSharedPathTheUsersCopiesMeetAtTheirOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  // A folder like /tmp: everybody may create files in it, nobody may remove another's.
+  ASSERT_EQ(::chmod(m_dir.c_str(), 01777), 0);
+  const os::InstanceSockets sockets{.shared = m_socket, .own = m_dir / "own" / "si.sock"};
+  fs::create_directory(sockets.own.parent_path());
+  for (bool listening : {true, false}) {
+    SCOPED_TRACE(listening ? "another user's copy listens" : "another user's copy left its socket");
+    fs::remove(m_socket);
+    auto stranger = NobodysListener::start(m_socket, listening);
+    ASSERT_GT(stranger.pid, 0);
+
+    Recorder recorder;
+    auto first = os::SingleInstance::claim(sockets, os::encode_handover(FIRST.working_directory, FIRST.arguments),
+                                           recorder.callback());
+    ASSERT_EQ(first->outcome(), Outcome::Listening) << first->unprotected_reason();
+    EXPECT_EQ(first->socket_path(), sockets.own);
+    hand_over_to(sockets, LATER);
+    // The stranger leaves, and its file with it: a copy that starts now still finds the one at the own path.
+    EXPECT_EQ(stranger.finish(), 0) << "the stranger's socket heard nothing";
+    struct stat status{};
+    ASSERT_EQ(::lstat(m_socket.c_str(), &status), 0) << "the stranger's file is not the user's to remove";
+    EXPECT_EQ(status.st_uid, NOBODY);
+    fs::remove(m_socket);
+    hand_over_to(sockets, FIRST);
+    EXPECT_EQ(recorder.wait_for(2), (std::vector<os::Handover>{LATER, FIRST}));
+    EXPECT_FALSE(fs::exists(m_socket)) << "no second copy took the shared path";
+  }
+}
+
+class OwnInstanceSocket : public test_support::TempDir {};
+
+TEST_F(OwnInstanceSocket, InTheRuntimeFolderOrAFolderOfTheUsersAlone) {
+  const fs::path root = m_root;
+  const uid_t user = ::geteuid();
+  const std::string id = "com.orvanto.studio";
+  const fs::path runtime = root / "runtime";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path open_runtime = root / "open-runtime";
+  fs::create_directory(open_runtime);
+  fs::permissions(open_runtime, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
+  const fs::path fallback = root / ("com_orvanto_studio_si-" + std::to_string(user)) / "com_orvanto_studio_si.sock";
+
+  struct Case {
+    std::string_view name;
+    std::optional<std::string> runtime_dir;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"the runtime folder", runtime.string(), runtime / "com_orvanto_studio_si.sock"},
+      // Unset, relative, missing or open to others: a folder of the user's own is made.
+      {"no runtime folder", std::nullopt, fallback},
+      {"relative runtime folder", "runtime", fallback},
+      {"missing runtime folder", (root / "gone").string(), fallback},
+      {"runtime folder that others may enter", open_runtime.string(), fallback},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto path = os::own_instance_socket_path(id, c.runtime_dir ? c.runtime_dir->c_str() : nullptr, user, root);
+    ASSERT_TRUE(path.has_value()) << path.error();
+    EXPECT_EQ(*path, *c.expected);
+  }
+  struct stat status{};
+  ASSERT_EQ(::lstat(fallback.parent_path().c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  // Somebody made the folder first: a link, or a folder that others may enter, is not the user's alone.
+  fs::remove(fallback.parent_path());
+  fs::create_directory_symlink(runtime, fallback.parent_path());
+  EXPECT_FALSE(os::own_instance_socket_path(id, nullptr, user, root).has_value());
+  fs::remove(fallback.parent_path());
+  fs::create_directory(fallback.parent_path());
+  fs::permissions(fallback.parent_path(), fs::perms::all, fs::perm_options::replace);
+  EXPECT_FALSE(os::own_instance_socket_path(id, nullptr, user, root).has_value());
+  EXPECT_TRUE(os::own_instance_socket_path(id, runtime.c_str(), user, root).has_value());
 }
 
 TEST_F(SingleInstanceTest, RunsUnprotectedWhenTheSocketCannotBeReached) {
@@ -513,7 +687,7 @@ TEST_F(SingleInstanceTest, RunsUnprotectedWhenTheSocketCannotBeReached) {
     std::string message = os::encode_handover("/", std::vector<std::string>{"p"});
     // A connect refused for lack of permission is not a stale socket: the file must stay.
     int status = run_as_nobody([&] {
-      auto second = os::SingleInstance::claim(path, message, [](os::Handover) {});
+      auto second = os::SingleInstance::claim({.shared = path}, message, [](os::Handover) {});
       return second->outcome() == Outcome::Unprotected ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
@@ -527,7 +701,7 @@ TEST_F(SingleInstanceTest, RunsUnprotectedWhenTheSocketCannotBeReached) {
   for (const auto& path : unreachable) {
     SCOPED_TRACE(path);
     Recorder recorder;
-    auto claimant = os::SingleInstance::claim(path, "", recorder.callback());
+    auto claimant = os::SingleInstance::claim({.shared = path}, "", recorder.callback());
     EXPECT_EQ(claimant->outcome(), Outcome::Unprotected);
     EXPECT_FALSE(claimant->unprotected_reason().empty());
   }
@@ -547,8 +721,8 @@ TEST_F(SingleInstanceTest, CopiesStartedTogetherLeaveExactlyOneListening) {
     for (int i = 0; i < COPIES; ++i) {
       copies.emplace_back([&, i] {
         start.arrive_and_wait();
-        claims[i] = os::SingleInstance::claim(socket, os::encode_handover("/", std::vector<std::string>{"copy"}),
-                                              recorder.callback());
+        claims[i] = os::SingleInstance::claim(
+            {.shared = socket}, os::encode_handover("/", std::vector<std::string>{"copy"}), recorder.callback());
       });
     }
     for (auto& copy : copies)
