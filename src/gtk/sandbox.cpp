@@ -20,7 +20,8 @@ std::optional<std::string> environment_value(const char* name) {
 void reach_launcher_sockets() {
   shell::SocketVariables variables{.wayland_display = environment_value("WAYLAND_DISPLAY"),
                                    .runtime_dir = environment_value("XDG_RUNTIME_DIR"),
-                                   .session_bus = environment_value("DBUS_SESSION_BUS_ADDRESS")};
+                                   .session_bus = environment_value("DBUS_SESSION_BUS_ADDRESS"),
+                                   .x11_display = environment_value("DISPLAY")};
   for (const auto& change : shell::reach_launcher_sockets(variables, shell::probe_path)) {
     if (change.value) {
       g_setenv(change.name.c_str(), change.value->c_str(), TRUE);

@@ -113,10 +113,16 @@ std::optional<unsigned> decimal(std::string_view text) {
   return value;
 }
 
-// The display number of the X11 display `name` when the X library reaches it through the display's local socket:
+// An X11 display that the X library reaches through the local socket /tmp/.X11-unix/X<number>.
+struct LocalX11Display {
+  unsigned number = 0;
+  std::optional<unsigned> screen;
+};
+
+// The X11 display `name` when the X library reaches it through the display's local socket:
 // "[protocol/][host]:number[.screen]" with the protocol absent or "unix", and the host empty or "unix" unless the
 // protocol is "unix" (which makes any host local). Leading zeros count for nothing (":00" is display 0).
-std::optional<unsigned> local_x11_display(std::string_view name) {
+std::optional<LocalX11Display> local_x11_display(std::string_view name) {
   std::optional<std::string_view> protocol;
   if (size_t slash = name.rfind('/'); slash != std::string_view::npos) {
     protocol = name.substr(0, slash);
@@ -126,11 +132,34 @@ std::optional<unsigned> local_x11_display(std::string_view name) {
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view host = name.substr(0, colon);
   std::string_view rest = name.substr(colon + 1);
-  std::string_view number = rest.substr(0, rest.find('.'));
-  if (number.size() < rest.size() && !decimal(rest.substr(number.size() + 1))) return std::nullopt;  // the screen
   if (protocol && *protocol != "unix") return std::nullopt;
   if (!protocol && !host.empty() && host != "unix") return std::nullopt;
-  return decimal(number);
+  size_t dot = rest.find('.');
+  std::optional<unsigned> number = decimal(rest.substr(0, dot));
+  if (!number) return std::nullopt;
+  if (dot == std::string_view::npos) return LocalX11Display{.number = *number, .screen = std::nullopt};
+  std::optional<unsigned> screen = decimal(rest.substr(dot + 1));
+  if (!screen) return std::nullopt;
+  return LocalX11Display{.number = *number, .screen = screen};
+}
+
+// The form of a local display that the launcher reads: ":N" or ":N.S".
+std::string launcher_display_name(const LocalX11Display& display) {
+  std::string name = ":" + std::to_string(display.number);
+  if (display.screen) name += "." + std::to_string(*display.screen);
+  return name;
+}
+
+std::optional<EnvironmentChange> reach_x11_socket(const SocketVariables& variables) {
+  if (!variables.x11_display) return std::nullopt;
+  const std::string& name = *variables.x11_display;
+  std::optional<LocalX11Display> local = local_x11_display(name);
+  if (!local || launcher_display_name(*local) == name) return std::nullopt;
+  std::string plain = launcher_display_name(*local);
+  return EnvironmentChange{.name = "DISPLAY",
+                           .value = plain,
+                           .why = "DISPLAY " + name + " is the local display " + plain +
+                                  ", the name under which the engine's sandbox binds its socket"};
 }
 
 std::optional<EnvironmentChange> reach_wayland_socket(const SocketVariables& variables) {
@@ -195,6 +224,7 @@ std::vector<EnvironmentChange> reach_launcher_sockets(const SocketVariables& var
   std::vector<EnvironmentChange> changes;
   if (auto change = reach_wayland_socket(variables)) changes.push_back(std::move(*change));
   if (auto change = reach_session_bus(variables, probe)) changes.push_back(std::move(*change));
+  if (auto change = reach_x11_socket(variables)) changes.push_back(std::move(*change));
   return changes;
 }
 
@@ -206,13 +236,14 @@ std::string display_out_of_reach(const DisplayFacts& display, const PathProbe& p
            "sandbox binds it";
   }
   if (display.kind != DisplayKind::X11) return {};
-  // The X library reaches a display "[protocol/][host]:N[.S]" through the local socket /tmp/.X11-unix/XN when the
-  // host is empty or "unix" or the protocol is "unix"; any other host, and the protocols tcp, inet and inet6, is
-  // TCP, on a network that the sandbox does not have.
+  // Only ":N" and ":N.S" have their socket /tmp/.X11-unix/XN bound (the other local forms are made so at start).
+  // A display on another host, or reached by TCP, is on a network that the sandbox does not have.
   const std::string& name = display.name;
-  std::optional<unsigned> local = local_x11_display(name);
-  if (!local) return "the display " + name + " is not a local one (:N), the only kind the sandbox reaches";
-  std::string number = std::to_string(*local);
+  std::optional<LocalX11Display> local = local_x11_display(name);
+  if (!local || launcher_display_name(*local) != name) {
+    return "the display " + name + " is not a local one (:N), the only kind the sandbox reaches";
+  }
+  std::string number = std::to_string(local->number);
   std::string socket = "/tmp/.X11-unix/X" + number;
   if (probe(socket) == PathKind::Socket) return {};
   return "the display's socket " + socket + " is missing: an abstract socket alone is out of the sandbox's reach";

@@ -64,9 +64,10 @@ PathKind probe_path(const std::filesystem::path& path);
 // The variables of the environment that decide which sockets the engine's launcher binds into the sandbox; unset
 // ones are nullopt.
 struct SocketVariables {
-  std::optional<std::string> wayland_display;  // WAYLAND_DISPLAY
-  std::optional<std::string> runtime_dir;      // XDG_RUNTIME_DIR
-  std::optional<std::string> session_bus;      // DBUS_SESSION_BUS_ADDRESS
+  std::optional<std::string> wayland_display;   // WAYLAND_DISPLAY
+  std::optional<std::string> runtime_dir;       // XDG_RUNTIME_DIR
+  std::optional<std::string> session_bus;       // DBUS_SESSION_BUS_ADDRESS
+  std::optional<std::string> x11_display = {};  // DISPLAY
 };
 
 // One change to the environment: `value` nullopt unsets `name`. `why` is the line for standard error.
@@ -85,7 +86,11 @@ struct EnvironmentChange {
 //    sandbox, and the engine ends the program when that folder is gone (a stale address after logging in again,
 //    `su`, an old terminal). Such an address reaches no bus, for the engine or anything else; it is pointed at the
 //    session's bus in XDG_RUNTIME_DIR where there is one (where any D-Bus library looks when no address is set), so
-//    that notifications reach it too, and removed otherwise.
+//    that notifications reach it too, and removed otherwise. Of an address list, the first address that works is
+//    kept, alone.
+//  - The launcher binds the X11 display's socket, and keeps the page processes off the network, only for a
+//    DISPLAY of the form ":N" or ":N.S"; every other local form ("unix:N", ":0N", "unix/:N") names the same
+//    socket and becomes ":N" (".S" kept), so that the page processes reach the display inside the sandbox.
 std::vector<EnvironmentChange> reach_launcher_sockets(const SocketVariables& variables, const PathProbe& probe);
 
 enum class DisplayKind { Wayland, X11, Other };

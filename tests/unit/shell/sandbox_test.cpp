@@ -247,6 +247,60 @@ TEST(LauncherSockets, NamedSoThatTheLauncherBindsThem) {
   }
 }
 
+TEST(LauncherSockets, EveryLocalFormOfTheX11DisplayIsNamedSoThatTheSandboxReachesIt) {
+  struct Case {
+    std::string_view display;
+    // DISPLAY after the change; nullopt: left as it is.
+    std::optional<std::string_view> named;
+    bool within_reach;
+  };
+  const Case cases[] = {
+      // The launcher's own forms.
+      {":0", std::nullopt, true},
+      {":0.0", std::nullopt, true},
+      // Local forms that the X library reaches through the same socket: they used to turn the sandbox off, or
+      // (":00") to leave the page process without its display.
+      {"unix:0", ":0", true},
+      {"unix:0.0", ":0.0", true},
+      {":00", ":0", true},
+      {":000.00", ":0.0", true},
+      {"unix/:0", ":0", true},
+      {"unix/somehost:0", ":0", true},  // the unix protocol makes any host local
+      {"unix:05", ":5", false},         // local, but this display has no socket file here
+      // Host forms and the TCP protocols go over the network, the loopback one too: left as they are.
+      {"localhost:0", std::nullopt, false},
+      {"localhost:10.0", std::nullopt, false},  // ssh -X
+      {"tcp/:0", std::nullopt, false},
+      {"inet6/unix:0", std::nullopt, false},
+      {"[::1]:0", std::nullopt, false},
+      {"example.org:0", std::nullopt, false},
+      // Not display names at all.
+      {"unix:", std::nullopt, false},
+      {":+0", std::nullopt, false},
+      {":0.x", std::nullopt, false},
+      {"0", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    SocketVariables variables{.wayland_display = std::nullopt,
+                              .runtime_dir = std::nullopt,
+                              .session_bus = std::nullopt,
+                              .x11_display = std::string(c.display)};
+    std::string display(c.display);
+    std::optional<std::string> named;
+    for (const auto& change : reach_launcher_sockets(variables, probe_of(SESSION))) {
+      ASSERT_EQ(change.name, "DISPLAY");
+      ASSERT_TRUE(change.value.has_value());
+      EXPECT_NE(change.why.find(display), std::string::npos) << change.why;
+      named = change.value;
+      display = *change.value;
+    }
+    EXPECT_EQ(named, c.named ? std::optional<std::string>(*c.named) : std::nullopt);
+    EXPECT_EQ(display_out_of_reach({.kind = DisplayKind::X11, .name = display}, probe_of(SESSION)).empty(),
+              c.within_reach);
+  }
+}
+
 TEST(DisplayReach, OnlyADisplayWhoseSocketTheLauncherBinds) {
   struct Case {
     std::string_view name;
@@ -262,24 +316,12 @@ TEST(DisplayReach, OnlyADisplayWhoseSocketTheLauncherBinds) {
       {"wayland, absolute elsewhere", {.kind = Wayland, .name = "/srv/wl-0"}, "/srv/wl-0 lies outside XDG_RUNTIME_DIR"},
       {"x11, :0", {.kind = X11, .name = ":0"}, ""},
       {"x11, with a screen", {.kind = X11, .name = ":0.0"}, ""},
-      // Every other local form of the same display: the X library reaches them all through /tmp/.X11-unix/X0.
-      {"x11, unix host", {.kind = X11, .name = "unix:0"}, ""},
-      {"x11, unix host with a screen", {.kind = X11, .name = "unix:0.0"}, ""},
-      {"x11, leading zero", {.kind = X11, .name = ":00"}, ""},
-      {"x11, leading zeros and a screen", {.kind = X11, .name = ":000.0"}, ""},
-      {"x11, unix protocol", {.kind = X11, .name = "unix/:0"}, ""},
-      {"x11, unix protocol makes any host local", {.kind = X11, .name = "unix/somehost:0"}, ""},
+      // Other local forms of the same display are named ":N" at start (below); as they are, the launcher would
+      // bind nothing for them.
+      {"x11, unix host", {.kind = X11, .name = "unix:0"}, "not a local one"},
+      {"x11, leading zero", {.kind = X11, .name = ":00"}, "not a local one"},
       // Host forms and the TCP protocols go over the network, the loopback one too.
       {"x11, tcp protocol", {.kind = X11, .name = "tcp/:0"}, "not a local one"},
-      {"x11, inet6 protocol with the unix host", {.kind = X11, .name = "inet6/unix:0"}, "not a local one"},
-      {"x11, a host", {.kind = X11, .name = "example.org:0"}, "not a local one"},
-      {"x11, an IPv6 host", {.kind = X11, .name = "[::1]:0"}, "not a local one"},
-      {"x11, no number", {.kind = X11, .name = "unix:"}, "not a local one"},
-      {"x11, a signed number", {.kind = X11, .name = ":+0"}, "not a local one"},
-      {"x11, a broken screen", {.kind = X11, .name = ":0.x"}, "not a local one"},
-      {"x11, no colon", {.kind = X11, .name = "0"}, "not a local one"},
-      // A local form whose display has no socket file is still out of reach.
-      {"x11, leading zero, no socket file", {.kind = X11, .name = "unix:05"}, "/tmp/.X11-unix/X5 is missing"},
       // Xvfb or Xwayland listening on an abstract socket only: the sandbox's network namespace hides it.
       {"x11, no socket file", {.kind = X11, .name = ":5"}, "/tmp/.X11-unix/X5 is missing"},
       // ssh -X: TCP to a port of the host's own loopback, which the sandbox does not share.
