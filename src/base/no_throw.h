@@ -1,7 +1,11 @@
 #pragma once
 
+#include <exception>
+#include <string>
 #include <type_traits>
 #include <utility>
+
+#include "base/result.h"
 
 namespace orvanto {
 
@@ -23,6 +27,18 @@ void no_throw(F&& fn) noexcept {
   try {
     std::forward<F>(fn)();
   } catch (...) {
+  }
+}
+
+// The same for a step that answers a `Status`: what it throws becomes the failure, with the exception's text.
+template <class F>
+Status no_throw_status(F&& fn) noexcept {
+  try {
+    return std::forward<F>(fn)();
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  } catch (...) {
+    return fail("an unknown exception");
   }
 }
 

@@ -1,6 +1,6 @@
 #include "gtk/page_keys.h"
 
-#include "base/no_throw.h"
+#include "gtk/print.h"
 
 namespace orvanto::gtk {
 
@@ -55,23 +55,53 @@ shell::PressedKey unwrap_key(const GdkEventKey& event) {
   };
 }
 
-PageKeys::PageKeys(GtkWidget* view, std::function<void(shell::PageKeyAction)> handler)
-    : m_view(hold(view)), m_handler(std::move(handler)) {
-  g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_press_event), this);
-}
-
-PageKeys::~PageKeys() {
-  g_signal_handlers_disconnect_by_data(m_view.get(), this);
+PageKeys::PageKeys(WebKitWebView* view, GtkWindow* window, MessageArea& messages, FindReport report)
+    : m_view(view), m_window(window), m_messages(messages), m_report(report) {
+  m_connections.connect<&PageKeys::on_key_press_event>(view, "key-press-event", this, G_CONNECT_AFTER);
 }
 
 gboolean PageKeys::on_key_press_event(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<PageKeys*>(data);
-  return no_throw(FALSE, [&]() -> gboolean {
-    const auto action = shell::page_key_action(unwrap_key(*event), shell::KeyTarget::Page);
-    if (action == shell::PageKeyAction::Unbound) return FALSE;
-    self->m_handler(action);
-    return TRUE;
-  });
+  const auto action = shell::page_key_action(unwrap_key(*event), shell::KeyTarget::Page);
+  if (action == shell::PageKeyAction::Unbound) return FALSE;
+  self->act(action);
+  return TRUE;
+}
+
+FindBar& PageKeys::find_bar() {
+  if (!m_find_bar) {
+    m_find_bar =
+        std::make_unique<FindBar>(m_view, m_messages, m_report, [this](shell::PageKeyAction action) { act(action); });
+  }
+  return *m_find_bar;
+}
+
+void PageKeys::act(shell::PageKeyAction action) {
+  switch (action) {
+    case shell::PageKeyAction::Undo:
+      webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case shell::PageKeyAction::Redo:
+      webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case shell::PageKeyAction::Find:
+      find_bar().open();
+      break;
+    case shell::PageKeyAction::FindNext:
+      find_bar().step(shell::FindStep::Next);
+      break;
+    case shell::PageKeyAction::FindPrevious:
+      find_bar().step(shell::FindStep::Previous);
+      break;
+    case shell::PageKeyAction::CloseFind:
+      if (m_find_bar) m_find_bar->close();
+      break;
+    case shell::PageKeyAction::Print:
+      print_page(m_view, m_window);
+      break;
+    case shell::PageKeyAction::Unbound:
+      break;
+  }
 }
 
 }  // namespace orvanto::gtk

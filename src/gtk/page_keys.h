@@ -1,10 +1,14 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
-#include <functional>
+#include <memory>
 
+#include "gtk/find_bar.h"
 #include "gtk/gobject_ptr.h"
+#include "gtk/message_bar.h"
+#include "gtk/signals.h"
 #include "shell/page_keys.h"
 
 // Applies the page keys (shell/page_keys.h): the keys that the page gets first and the window acts on after.
@@ -14,22 +18,30 @@ namespace orvanto::gtk {
 // the same hardware key in another group, read from the display's keymap.
 shell::PressedKey unwrap_key(const GdkEventKey& event);
 
-// Hands `handler` each page key that `view` let go by. The engine sends every key press to the page first and
-// reports it handled; one that the page did not take (no preventDefault, no field that typed it) the engine
-// dispatches again, and the view passes it on to the toolkit's usual propagation then. A handler run after the
-// view's own sees exactly those. The shell's other keys are accelerators (gtk/keys.h) and never reach the page.
+// Acts on each page key that `view` let go by: undo and redo in the page, the find bar (made in `messages` the
+// first time the user looks for something) and printing over `window`. The engine sends every key press to the
+// page first and reports it handled; one that the page did not take (no preventDefault, no field that typed it)
+// the engine dispatches again, and the view passes it on to the toolkit's usual propagation then. A handler run
+// after the view's own sees exactly those. The shell's other keys are accelerators (gtk/keys.h) and never reach
+// the page.
 class PageKeys {
  public:
-  PageKeys(GtkWidget* view, std::function<void(shell::PageKeyAction)> handler);
-  ~PageKeys();
+  PageKeys(WebKitWebView* view, GtkWindow* window, MessageArea& messages, FindReport report);
   PageKeys(const PageKeys&) = delete;
   PageKeys& operator=(const PageKeys&) = delete;
 
+  void act(shell::PageKeyAction action);
+
  private:
   static gboolean on_key_press_event(GtkWidget* view, GdkEventKey* event, gpointer self);
+  FindBar& find_bar();
 
-  GObjectPtr<GtkWidget> m_view;
-  std::function<void(shell::PageKeyAction)> m_handler;
+  WebKitWebView* m_view;  // the window's, which outlives its page keys
+  GtkWindow* m_window;
+  MessageArea& m_messages;
+  FindReport m_report;
+  std::unique_ptr<FindBar> m_find_bar;  // from the first time that the user looks for something
+  Connections m_connections;
 };
 
 }  // namespace orvanto::gtk

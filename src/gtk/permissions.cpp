@@ -35,29 +35,23 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 
 }  // namespace
 
-PermissionGate::PermissionGate(WebKitWebView* view, WebKitUserContentManager* content, std::string studio_url)
-    : m_view(hold(view)), m_content(hold(content)), m_studio_url(studio_url), m_frames(std::move(studio_url)) {
+PermissionGate::PermissionGate(WebKitUserContentManager* content, std::string studio_url)
+    : m_studio_url(studio_url), m_frames(std::move(studio_url)) {
   for (std::string_view source : {FRAME_ORIGIN_SCRIPT, PRESSED_FRAME_SCRIPT}) {
     g_autoptr(WebKitUserScript) script =
         webkit_user_script_new_for_world(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content.get(), script);
+    webkit_user_content_manager_add_script(content, script);
   }
-  webkit_user_content_manager_register_script_message_handler_in_world(m_content.get(), HANDLER, WORLD);
-  webkit_user_content_manager_register_script_message_handler_in_world(m_content.get(), FRAME_HANDLER, WORLD);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, FRAME_HANDLER, WORLD);
   std::string signal = std::string("script-message-received::") + HANDLER;
-  g_signal_connect(m_content.get(), signal.c_str(), G_CALLBACK(on_frame_pressed), this);
+  m_connections.connect<&PermissionGate::on_frame_pressed>(content, signal.c_str(), this);
   std::string frame_signal = std::string("script-message-received::") + FRAME_HANDLER;
-  g_signal_connect(m_content.get(), frame_signal.c_str(), G_CALLBACK(on_frame_shown), this);
-  g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
-  g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  m_connections.connect<&PermissionGate::on_frame_shown>(content, frame_signal.c_str(), this);
 }
 
-PermissionGate::~PermissionGate() {
-  g_signal_handlers_disconnect_by_data(m_content.get(), this);
-  g_signal_handlers_disconnect_by_data(m_view.get(), this);
-}
+PermissionGate::~PermissionGate() = default;
 
 void PermissionGate::on_frame_pressed(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* self = static_cast<PermissionGate*>(data);
@@ -85,28 +79,25 @@ void PermissionGate::on_frame_shown(WebKitUserContentManager*, WebKitJavascriptR
 // A new top document: the old one's frames are gone with it. The new document's frames report only after this,
 // as the engine creates them while it parses the document, and its own report does not matter (it either is of
 // the studio's origin, or it asks as another origin and is refused anyway).
-void PermissionGate::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PermissionGate*>(data)->m_frames.clear();
+void PermissionGate::load_changed(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_COMMITTED) m_frames.clear();
 }
 
-void PermissionGate::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  static_cast<PermissionGate*>(data)->m_frames.clear();
+void PermissionGate::process_ended() {
+  m_frames.clear();
 }
 
-gboolean PermissionGate::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-  auto* self = static_cast<PermissionGate*>(data);
+void PermissionGate::request(WebKitWebView* view, WebKitPermissionRequest* request) {
   const PermissionAnswer answer = no_throw(PermissionAnswer::Deny, [&] {
     const char* uri = webkit_web_view_get_uri(view);
-    return shell::decide_permission(kind_of(request),
-                                    shell::asking_page(self->m_pressed_origin, uri != nullptr ? uri : ""),
-                                    self->m_studio_url, self->m_frames.other_frames());
+    return shell::decide_permission(kind_of(request), shell::asking_page(m_pressed_origin, uri != nullptr ? uri : ""),
+                                    m_studio_url, m_frames.other_frames());
   });
   if (answer == PermissionAnswer::Grant) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
   }
-  return TRUE;
 }
 
 }  // namespace orvanto::gtk

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gtk/gobject_ptr.h"
+#include "gtk/signals.h"
 #include "shell/permissions.h"
 
 // Applies the studio's permission policy (shell/permissions.h) to the engine's permission requests.
@@ -21,7 +21,7 @@ namespace orvanto::gtk {
 // starts afresh.
 class PermissionGate {
  public:
-  PermissionGate(WebKitWebView* view, WebKitUserContentManager* content, std::string studio_url);
+  PermissionGate(WebKitUserContentManager* content, std::string studio_url);
   ~PermissionGate();
   PermissionGate(const PermissionGate&) = delete;
   PermissionGate& operator=(const PermissionGate&) = delete;
@@ -29,15 +29,16 @@ class PermissionGate {
   // The page's documents of other origins, as the frames' scripts report them.
   const shell::FrameOrigins& frames() const { return m_frames; }
 
+  // From the page view: the view's loads, its page process ending, and a permission request, answered at once.
+  void load_changed(WebKitLoadEvent event);
+  void process_ended();
+  void request(WebKitWebView* view, WebKitPermissionRequest* request);
+
  private:
-  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   static void on_frame_pressed(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
   static void on_frame_shown(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
-  GObjectPtr<WebKitWebView> m_view;  // both held, so that the handlers can be disconnected
-  GObjectPtr<WebKitUserContentManager> m_content;
+  Connections m_connections;
   std::string m_studio_url;
   std::string m_pressed_origin;  // empty: no frame reported yet
   shell::FrameOrigins m_frames;

@@ -77,17 +77,11 @@ Recovery::Recovery(WebKitWebView* view, MessageArea& messages, std::string studi
       m_bar(messages, BarPlace::AboveView, BarClose::Withheld,
             [this](BarResponse) { handle(shell::recovery_event::BarButton{.responsive = responsive()}); }),
       m_on_page_ended(std::move(on_page_ended)),
-      m_page(next_page()) {
-  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
-  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
-}
+      m_page(next_page()) {}
 
 Recovery::~Recovery() {
   cancel_retry();
   stop_load_timer();
-  if (m_network != nullptr) g_signal_handlers_disconnect_by_data(m_network, this);
-  g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
 
 void Recovery::reload(shell::ReloadCache cache) {
@@ -122,31 +116,25 @@ bool Recovery::load_failed(const char* uri, const GError* error) {
                                               .at = shell::Clock::now()});
 }
 
-gboolean Recovery::on_tls_failed(WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags errors,
-                                 gpointer self) {
+bool Recovery::tls_failed(const char* uri, GTlsCertificateFlags errors) {
   // The certificate is never accepted here: the failure screen says why, and only the user retries.
-  auto* recovery = static_cast<Recovery*>(self);
-  return recovery->handle(shell::recovery_event::Failed{.kind = shell::FailureKind::Certificate,
-                                                        .detail = shell::certificate_problems(errors),
-                                                        .address = uri != nullptr ? uri : "",
-                                                        .at = shell::Clock::now()})
-             ? TRUE
-             : FALSE;
+  return handle(shell::recovery_event::Failed{.kind = shell::FailureKind::Certificate,
+                                              .detail = shell::certificate_problems(errors),
+                                              .address = uri != nullptr ? uri : "",
+                                              .at = shell::Clock::now()});
 }
 
-void Recovery::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-  auto* recovery = static_cast<Recovery*>(self);
+void Recovery::process_ended(WebKitWebProcessTerminationReason reason) {
   // Whatever ended it, the page that comes back runs in a new process and knows nothing of the old one's work.
-  const std::uint64_t ended = std::exchange(recovery->m_page, next_page());
-  if (recovery->m_on_page_ended) no_throw([&] { recovery->m_on_page_ended(ended); });
-  recovery->handle(shell::recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
-                                                      .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
-                                                      .at = shell::Clock::now()});
+  const std::uint64_t ended = std::exchange(m_page, next_page());
+  if (m_on_page_ended) no_throw([&] { m_on_page_ended(ended); });
+  handle(shell::recovery_event::ProcessDied{.reason = std::string(termination_text(reason)),
+                                            .requested = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
+                                            .at = shell::Clock::now()});
 }
 
-void Recovery::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {
-  auto* recovery = static_cast<Recovery*>(self);
-  recovery->handle(shell::recovery_event::Responsiveness{.responsive = recovery->responsive()});
+void Recovery::responsiveness_changed() {
+  handle(shell::recovery_event::Responsiveness{.responsive = responsive()});
 }
 
 void Recovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
@@ -207,14 +195,15 @@ void Recovery::apply(const shell::RecoveryEffect& effect) {
       return;
     case Kind::ScheduleRetry:
       cancel_retry();
-      m_retry_source = g_timeout_add(static_cast<guint>(effect.delay.count()), on_retry_timer, this);
+      m_retry_source =
+          g_timeout_add(static_cast<guint>(effect.delay.count()), guarded<&Recovery::on_retry_timer>, this);
       return;
     case Kind::CancelRetry:
       cancel_retry();
       return;
     case Kind::WatchLoad:
       stop_load_timer();
-      m_load_source = g_timeout_add(static_cast<guint>(effect.delay.count()), on_load_timer, this);
+      m_load_source = g_timeout_add(static_cast<guint>(effect.delay.count()), guarded<&Recovery::on_load_timer>, this);
       return;
     case Kind::StopWatchingLoad:
       stop_load_timer();
@@ -225,7 +214,7 @@ void Recovery::apply(const shell::RecoveryEffect& effect) {
     case Kind::WatchNetwork:
       if (m_network == nullptr) {
         m_network = g_network_monitor_get_default();
-        g_signal_connect(m_network, "network-changed", G_CALLBACK(on_network_changed), this);
+        m_connections.connect<&Recovery::on_network_changed>(m_network, "network-changed", this);
       }
       return;
     case Kind::Log:

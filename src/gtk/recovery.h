@@ -9,6 +9,7 @@
 
 #include "gtk/gobject_ptr.h"
 #include "gtk/message_bar.h"
+#include "gtk/signals.h"
 #include "platform/app.h"
 #include "shell/recovery.h"
 
@@ -44,15 +45,16 @@ class Recovery {
   // false leaves it to the engine's own error page.
   void load_changed(WebKitLoadEvent event);
   bool load_failed(const char* uri, const GError* error);
+  // A load failed on the server's certificate (answers as `load_failed`), the page process's responsiveness
+  // changed, or the page process ended, from the page view.
+  bool tls_failed(const char* uri, GTlsCertificateFlags errors);
+  void responsiveness_changed();
+  void process_ended(WebKitWebProcessTerminationReason reason);
 
   // The life of the page process now serving the window (see `BridgeCall::page`).
   std::uint64_t page() const { return m_page; }
 
  private:
-  static gboolean on_tls_failed(WebKitWebView* view, const char* uri, GTlsCertificate* certificate,
-                                GTlsCertificateFlags errors, gpointer self);
-  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void on_responsive_changed(GObject* view, GParamSpec* spec, gpointer self);
   static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
   static gboolean on_retry_timer(gpointer self);
   static gboolean on_load_timer(gpointer self);
@@ -70,6 +72,7 @@ class Recovery {
   shell::Recovery m_recovery;
   MessageBar m_bar;
   GNetworkMonitor* m_network = nullptr;  // the default monitor, watched from the first failure on
+  Connections m_connections;
   guint m_retry_source = 0;
   guint m_load_source = 0;
   platform::PageEndedHook m_on_page_ended;

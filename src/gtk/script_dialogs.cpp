@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/no_throw.h"
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
@@ -41,48 +42,31 @@ void answer_page(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind, bool 
 }  // namespace
 
 ScriptDialogs::ScriptDialogs(WebKitWebView* view, GtkWindow* parent, std::string studio_url, Hooks hooks)
-    : m_view(hold(view)), m_parent(parent), m_studio_url(std::move(studio_url)), m_hooks(std::move(hooks)) {
-  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
-}
+    : m_view(hold(view)), m_parent(parent), m_studio_url(std::move(studio_url)), m_hooks(std::move(hooks)) {}
 
 ScriptDialogs::~ScriptDialogs() {
-  g_signal_handlers_disconnect_by_data(m_view.get(), this);
   finish(shell::DialogAnswer::No, false);
 }
 
-void ScriptDialogs::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* self = static_cast<ScriptDialogs*>(data);
-  try {
-    const char* uri = webkit_web_view_get_uri(view);
-    self->m_document = uri != nullptr ? uri : "";
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+void ScriptDialogs::document_committed(std::string address) {
+  m_document = std::move(address);
 }
 
-gboolean ScriptDialogs::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto* self = static_cast<ScriptDialogs*>(data);
+void ScriptDialogs::script_dialog(WebKitScriptDialog* dialog) {
   const shell::ScriptDialogKind kind = kind_of(dialog);
-  try {
+  // What throws here leaves the page the dismissed answer below.
+  const bool shown = no_throw(false, [&] {
     // One page process asks one thing at a time; a dialog of a page that went before is dismissed.
-    self->finish(shell::DialogAnswer::Gone, true);
+    finish(shell::DialogAnswer::Gone, true);
     const char* message = webkit_script_dialog_get_message(dialog);
-    const shell::Leaving leaving = self->m_hooks.leaving ? self->m_hooks.leaving() : shell::Leaving::Page;
-    auto look = shell::decide_script_dialog(kind, message != nullptr ? message : "", self->m_document,
-                                            self->m_studio_url, leaving);
-    if (look) {
-      self->show(dialog, kind, *look);
-      return TRUE;
-    }
-  } catch (...) {
-    // No exception crosses a GLib frame; the page gets the dismissed answer below.
-  }
-  // Not shown: closed as dismissed when this handler returns, and a leave-page question lets the page go.
-  answer_page(dialog, kind, kind == shell::ScriptDialogKind::LeavePage, nullptr);
-  return TRUE;
+    const shell::Leaving leaving = m_hooks.leaving ? m_hooks.leaving() : shell::Leaving::Page;
+    auto look = shell::decide_script_dialog(kind, message != nullptr ? message : "", m_document, m_studio_url, leaving);
+    if (!look) return false;
+    show(dialog, kind, *look);
+    return true;
+  });
+  // Not shown: closed as dismissed when the engine's signal returns, and a leave-page question lets the page go.
+  if (!shown) answer_page(dialog, kind, kind == shell::ScriptDialogKind::LeavePage, nullptr);
 }
 
 void ScriptDialogs::show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind,
@@ -110,30 +94,21 @@ void ScriptDialogs::show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kin
   m_page_dialog = webkit_script_dialog_ref(dialog);
   m_kind = kind;
   m_dialog = widget;
-  g_signal_connect(widget, "response", G_CALLBACK(on_response), this);
+  g_signal_connect(widget, "response", G_CALLBACK(guarded<&ScriptDialogs::on_response>), this);
   gtk_widget_show_all(widget);
   gtk_widget_grab_focus(m_entry != nullptr ? GTK_WIDGET(m_entry) : preferred);
   gtk_window_present(GTK_WINDOW(widget));
-  if (m_hooks.opened) m_hooks.opened();
+  if (m_hooks.opened) m_hooks.opened(kind);
 }
 
 void ScriptDialogs::on_response(GtkDialog*, int response, gpointer data) {
   auto* self = static_cast<ScriptDialogs*>(data);
-  try {
-    // Esc and the dialog's own close button answer no, as the cancel button does.
-    self->finish(response == GTK_RESPONSE_ACCEPT ? shell::DialogAnswer::Yes : shell::DialogAnswer::No, true);
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+  // Esc and the dialog's own close button answer no, as the cancel button does.
+  self->finish(response == GTK_RESPONSE_ACCEPT ? shell::DialogAnswer::Yes : shell::DialogAnswer::No, true);
 }
 
-void ScriptDialogs::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  auto* self = static_cast<ScriptDialogs*>(data);
-  try {
-    self->finish(shell::DialogAnswer::Gone, true);  // nobody is left to answer
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
+void ScriptDialogs::process_ended() {
+  finish(shell::DialogAnswer::Gone, true);  // nobody is left to answer
 }
 
 void ScriptDialogs::finish(shell::DialogAnswer answer, bool tell) {

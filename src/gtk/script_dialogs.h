@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gtk/gobject_ptr.h"
-#include "shell/closing.h"
+#include "gtk/signals.h"
 #include "shell/script_dialogs.h"
 
 namespace orvanto::gtk {
@@ -18,7 +18,7 @@ namespace orvanto::gtk {
 class ScriptDialogs {
  public:
   struct Hooks {
-    std::function<void()> opened;
+    std::function<void(shell::ScriptDialogKind)> opened;
     std::function<void(shell::ScriptDialogKind, shell::DialogAnswer)> closed;
     std::function<shell::Leaving()> leaving;  // why a page that asks before it is left is being left now
   };
@@ -29,11 +29,14 @@ class ScriptDialogs {
   ScriptDialogs(const ScriptDialogs&) = delete;
   ScriptDialogs& operator=(const ScriptDialogs&) = delete;
 
+  // From the page view: the page raised `dialog`; the document at `address` is now on screen; the page's process
+  // ended.
+  void script_dialog(WebKitScriptDialog* dialog);
+  void document_committed(std::string address);
+  void process_ended();
+
  private:
-  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static void on_response(GtkDialog* dialog, int response, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
   void show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind, const shell::ScriptDialogLook& look);
   // Answers the page's dialog, takes the window's dialog down and tells the hooks (unless the window is going).

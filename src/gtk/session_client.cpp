@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "gtk/signals.h"
 
 namespace orvanto::gtk {
 
@@ -43,24 +44,24 @@ void take_session_startup_id() {
 }
 
 SessionClient::SessionClient(Hooks hooks) : m_hooks(std::move(hooks)), m_cancellable(g_cancellable_new()) {
-  if (session_bus_known()) g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), on_bus, this);
+  if (session_bus_known()) g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), guarded<&SessionClient::on_bus>, this);
 }
 
 SessionClient::~SessionClient() {
   g_cancellable_cancel(m_cancellable.get());
-  if (m_close_source != 0) g_source_remove(m_close_source);
   if (m_bus == nullptr) return;
   if (m_subscription != 0) g_dbus_connection_signal_unsubscribe(m_bus.get(), m_subscription);
   // The program ends after this part: an answer still queued goes out first. A local socket, and only once.
   if (m_answered) g_dbus_connection_flush_sync(m_bus.get(), nullptr, nullptr);
 }
 
-void SessionClient::page_asks() {
-  apply(m_session.page_asks());
-}
-
-void SessionClient::window_closing() {
-  apply(m_session.window_closing());
+void SessionClient::answer(bool ok, const std::string& reason) {
+  if (m_bus == nullptr || m_client_path.empty()) return;
+  // Without the cancellable: the answer is worth sending while the program ends.
+  g_dbus_connection_call(m_bus.get(), MANAGER, m_client_path.c_str(), CLIENT_INTERFACE, "EndSessionResponse",
+                         g_variant_new("(bs)", ok, reason.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                         nullptr, guarded<&SessionClient::on_answered>, nullptr);
+  m_answered = true;
 }
 
 void SessionClient::on_bus(GObject*, GAsyncResult* result, gpointer data) {
@@ -72,12 +73,14 @@ void SessionClient::on_bus(GObject*, GAsyncResult* result, gpointer data) {
   self->m_bus.reset(bus);
   // Before the registration, so that no signal to the new client can come before the subscription; the client's
   // path is checked once known.
-  self->m_subscription = g_dbus_connection_signal_subscribe(bus, MANAGER, CLIENT_INTERFACE, nullptr, nullptr, nullptr,
-                                                            G_DBUS_SIGNAL_FLAGS_NONE, on_signal, self, nullptr);
+  self->m_subscription =
+      g_dbus_connection_signal_subscribe(bus, MANAGER, CLIENT_INTERFACE, nullptr, nullptr, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, guarded<&SessionClient::on_signal>, self, nullptr);
   // Not started on demand: only a running session manager has a session to end.
   g_dbus_connection_call(bus, MANAGER, MANAGER_PATH, MANAGER, "RegisterClient",
                          g_variant_new("(ss)", APP_ID, startup_id().c_str()), G_VARIANT_TYPE("(o)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->m_cancellable.get(), on_registered, self);
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->m_cancellable.get(),
+                         guarded<&SessionClient::on_registered>, self);
 }
 
 void SessionClient::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -103,20 +106,17 @@ void SessionClient::on_registered(GObject* source, GAsyncResult* result, gpointe
 void SessionClient::on_signal(GDBusConnection*, const char*, const char* path, const char*, const char* name, GVariant*,
                               gpointer data) {
   auto* self = static_cast<SessionClient*>(data);
-  try {
-    if (self->m_client_path.empty() || self->m_client_path != path) return;
-    const std::string_view signal = name;
-    if (signal == "QueryEndSession") {
-      self->apply(self->m_session.query_end(self->m_hooks.person_asked()));
-    } else if (signal == "EndSession") {
-      self->apply(self->m_session.end());
-    } else if (signal == "CancelEndSession") {
-      self->apply(self->m_session.cancelled());
-    } else if (signal == "Stop") {
-      self->apply(self->m_session.stop());
-    }
-  } catch (...) {
-    // No exception crosses a GLib frame.
+  if (self->m_client_path.empty() || self->m_client_path != path) return;
+  const std::string_view signal = name;
+  const Hooks& hooks = self->m_hooks;
+  if (signal == "QueryEndSession") {
+    hooks.query();
+  } else if (signal == "EndSession") {
+    hooks.end();
+  } else if (signal == "CancelEndSession") {
+    hooks.cancelled();
+  } else if (signal == "Stop") {
+    hooks.stop();
   }
 }
 
@@ -127,40 +127,6 @@ void SessionClient::on_answered(GObject* source, GAsyncResult* result, gpointer)
   // part may be gone already.
   if (answer == nullptr && !cancelled(error))
     log_line(std::string("the session manager refused the studio's answer: ") + error->message);
-}
-
-gboolean SessionClient::on_close_now(gpointer data) {
-  auto* self = static_cast<SessionClient*>(data);
-  self->m_close_source = 0;
-  try {
-    // Ends the window and with it this part: nothing of `self` is touched after.
-    self->m_hooks.close_now();
-  } catch (...) {
-    // No exception crosses a GLib frame.
-  }
-  return G_SOURCE_REMOVE;
-}
-
-void SessionClient::apply(const shell::SessionEffects& effects) {
-  using Kind = shell::SessionEffect::Kind;
-  for (const auto& effect : effects) {
-    switch (effect.kind) {
-      case Kind::AskWindow:
-        m_hooks.ask_window();
-        break;
-      case Kind::Answer:
-        if (m_bus == nullptr || m_client_path.empty()) break;
-        // Without the cancellable: the answer is worth sending while the program ends.
-        g_dbus_connection_call(m_bus.get(), MANAGER, m_client_path.c_str(), CLIENT_INTERFACE, "EndSessionResponse",
-                               g_variant_new("(bs)", effect.ok, effect.reason.c_str()), nullptr,
-                               G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, on_answered, nullptr);
-        m_answered = true;
-        break;
-      case Kind::CloseNow:
-        if (m_close_source == 0) m_close_source = g_idle_add(on_close_now, this);
-        break;
-    }
-  }
 }
 
 }  // namespace orvanto::gtk

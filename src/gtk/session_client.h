@@ -6,7 +6,6 @@
 #include <string>
 
 #include "gtk/gobject_ptr.h"
-#include "shell/session_end.h"
 
 namespace orvanto::gtk {
 
@@ -15,15 +14,16 @@ namespace orvanto::gtk {
 // starts.
 void take_session_startup_id();
 
-// The program's part in the desktop session's end: it registers with the session manager on the session bus and
-// answers its questions as `shell::SessionEnd` decides. Everything is asynchronous; without a session manager on
-// the bus nothing happens and nothing is written.
+// The program's line to the desktop session manager: it registers on the session bus, hands the manager's
+// signals to its hooks and sends the answers that `shell::PageLife` decides. Everything is asynchronous; without a
+// session manager on the bus nothing happens and nothing is written.
 class SessionClient {
  public:
   struct Hooks {
-    std::function<void()> ask_window;    // close the window as the user would: the page is asked
-    std::function<void()> close_now;     // close the window without asking; runs from the main loop
-    std::function<bool()> person_asked;  // whether a dialog of the page waits for the user
+    std::function<void()> query;      // may the session end? Answered through `answer`
+    std::function<void()> end;        // the session ends now; answered through `answer`
+    std::function<void()> cancelled;  // the end was called off
+    std::function<void()> stop;       // the program is to end
   };
 
   explicit SessionClient(Hooks hooks);
@@ -32,9 +32,8 @@ class SessionClient {
   SessionClient(const SessionClient&) = delete;
   SessionClient& operator=(const SessionClient&) = delete;
 
-  // A dialog of the page came up; the window closes.
-  void page_asks();
-  void window_closing();
+  // Answers the session manager's last question: `ok`, or not with `reason`, which it shows the user.
+  void answer(bool ok, const std::string& reason);
 
  private:
   static void on_bus(GObject* source, GAsyncResult* result, gpointer self);
@@ -42,17 +41,12 @@ class SessionClient {
   static void on_answered(GObject* source, GAsyncResult* result, gpointer self);
   static void on_signal(GDBusConnection* bus, const char* sender, const char* path, const char* interface,
                         const char* name, GVariant* parameters, gpointer self);
-  static gboolean on_close_now(gpointer self);
-
-  void apply(const shell::SessionEffects& effects);
 
   Hooks m_hooks;
-  shell::SessionEnd m_session;
   GObjectPtr<GCancellable> m_cancellable;
   GObjectPtr<GDBusConnection> m_bus;
   std::string m_client_path;  // once registered
   guint m_subscription = 0;
-  guint m_close_source = 0;
   bool m_answered = false;  // an answer was sent
 };
 

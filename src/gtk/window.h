@@ -8,25 +8,26 @@
 
 #include "gtk/gobject_ptr.h"
 #include "gtk/keys.h"
+#include "gtk/signals.h"
 #include "platform/app.h"
 #include "platform/command.h"
-#include "shell/page_keys.h"
 #include "shell/renderer.h"
 #include "shell/window_memory.h"
 
 namespace orvanto::gtk {
 
 class ShellApp;
-class FindBar;
 class WindowDownloads;
 
-// A GTK window holding one web view, created from a window builder, and owned by the application.
+// A GTK window holding one web view, created from a window builder, and owned by the application. The toplevel's
+// own job is here: its size and memory, the window's keys, closing when asked and coming to the front.
 //
 // The window owns its widgets (held until it goes) and its parts: the message area above the web view, the first
 // look, the recovery, the window memory, the permission gate, the notifications, the downloads, the page's keys, its
-// script dialogs and the closing. The parts end together, in the one "destroy" handler of the toplevel while the
-// widgets are still alive, or in the destructor when the program ends with the window open; no part listens for the
-// widgets going.
+// script dialogs, the page's life (closing, the session's end) and the bridge relay; the page view hands them the
+// web view's signals. The parts end together, in the one "destroy" handler of the toplevel while the widgets are
+// still alive, or in the destructor when the program ends with the window open; no part listens for the widgets
+// going.
 class ShellWindow final : public platform::Window {
  public:
   // Creates the window and its web view and starts loading the start URL. When the user closes the window it
@@ -52,30 +53,14 @@ class ShellWindow final : public platform::Window {
  private:
   struct Parts;
 
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer self);
-  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
-                                 gpointer self);
   static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
-  // Disconnects the window's own signal handlers from its widgets.
-  void disconnect();
   void on_key(KeyAction action);
-  void on_page_key(shell::PageKeyAction action);
-  FindBar& find_bar();
-  // Prints the page through the toolkit's print dialog.
-  void print();
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
-  void add_scripts();
-  void add_script_dialogs();
-  void join_session();
+  void add_page_parts();
 
   ShellApp& m_app;
   platform::WindowBuilder m_builder;
@@ -83,6 +68,7 @@ class ShellWindow final : public platform::Window {
   GObjectPtr<WebKitWebView> m_web_view;
   GObjectPtr<GtkWindow> m_window;
   bool m_iconified = false;
+  Connections m_connections;       // the toplevel's own signals
   std::unique_ptr<Parts> m_parts;  // none once the toplevel is destroyed
 };
 

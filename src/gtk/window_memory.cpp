@@ -41,9 +41,8 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::Window
   m_fullscreen = m_state.fullscreen;
   m_remembered.emplace(wanted, m_state.size);
 
-  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+  m_connections.connect<&WindowMemory::on_configure>(window, "configure-event", this);
+  m_connections.connect<&WindowMemory::on_zoom_changed>(view, "notify::zoom-level", this);
 }
 
 WindowMemory::~WindowMemory() {
@@ -51,13 +50,7 @@ WindowMemory::~WindowMemory() {
   // written here. Either write is on disk before the memory ends.
   flush();
   m_writer.finish();
-  g_signal_handlers_disconnect_by_data(m_window.get(), this);
-  g_signal_handlers_disconnect_by_data(m_view.get(), this);
-}
-
-gboolean WindowMemory::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<WindowMemory*>(self)->flush();
-  return FALSE;  // the window closes as usual
+  m_connections.disconnect_all();
 }
 
 void WindowMemory::zoom(shell::ZoomStep step) {
@@ -91,15 +84,14 @@ void WindowMemory::on_zoom_changed(GObject*, GParamSpec*, gpointer self) {
 
 void WindowMemory::schedule_save() {
   if (m_save_source != 0) return;
-  m_save_source = g_timeout_add(
-      SAVE_DELAY_MS,
-      [](gpointer self) -> gboolean {
-        auto* memory = static_cast<WindowMemory*>(self);
-        memory->m_save_source = 0;
-        memory->flush();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  m_save_source = g_timeout_add(SAVE_DELAY_MS, guarded<&WindowMemory::on_save_timer>, this);
+}
+
+gboolean WindowMemory::on_save_timer(gpointer self) {
+  auto* memory = static_cast<WindowMemory*>(self);
+  memory->m_save_source = 0;
+  memory->flush();
+  return G_SOURCE_REMOVE;
 }
 
 // Reads the window as it is now. The size is taken only in the normal state: a maximized, full-screen or tiled

@@ -11,6 +11,9 @@ namespace orvanto::shell {
 
 enum class ScriptDialogKind { Alert, Confirm, Prompt, LeavePage };
 
+// How a script dialog ended: the user said yes (OK, leave) or no (cancel, stay), or its page's process went.
+enum class DialogAnswer { Yes, No, Gone };
+
 // Why a page is being left when its `beforeunload` handler asks: another load (a reload, a retry) takes its place,
 // or the program ends.
 enum class Leaving { Page, Program };

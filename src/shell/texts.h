@@ -57,7 +57,7 @@ inline constexpr std::string_view LOG_CLOSING_HUNG = "страница студ�
 inline constexpr std::string_view LOG_CLOSING_SILENT =
     "страница студии не ответила на закрытие вовремя: окно закрывается";
 
-// Why the studio holds the end of the desktop session: its page asks the user before it is left. The session
+// Why the studio holds the end of the desktop session: its page would ask the user before it is left. The session
 // manager shows it next to the studio's name.
 inline constexpr std::string_view SESSION_END_HELD = "В студии есть несохранённые изменения";
 

@@ -210,36 +210,67 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         _, _, err = program.wait(15)
         self.assertIn("не ответила на закрытие вовремя", err)
 
+    def test_a_page_that_keeps_raising_alerts_still_lets_the_program_end(self):
+        # Alert after alert, with the page busy between them: only the leave-page question may hold a close
+        # without a bound, so the window closes with an alert up.
+        self.studio.page("/my-studio/", html("""
+<script>
+report({loaded: true});
+setTimeout(() => {
+  for (;;) {
+    alert('Ещё одно сообщение');
+    const end = Date.now() + 1500;
+    while (Date.now() < end);
+  }
+}, 300);
+</script>"""))
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+        self.answer(self.wait_dialog(), "Return")
+        self.press(window, "ctrl+q")  # while the page is busy between two alerts
+        self.assertTrue(wait_until(self.dialogs, timeout=10), "the next alert did not come")
+        self.assertTrue(wait_until(lambda: program.process.poll() is not None, timeout=15),
+                        "the program did not end")
+        status, _, err = program.wait(10)
+        self.assertEqual(status, 0)
+        self.assertIn("не ответила на закрытие вовремя", err)
+
     def session_manager(self, manager=True):
         bus = SessionManagerBus(manager)
         self.addCleanup(bus.stop)
         return bus
 
-    def test_logging_out_with_unsaved_text_is_held_until_the_session_ends(self):
+    def test_logging_out_with_unsaved_text_is_held_and_a_called_off_logout_leaves_the_studio_as_it_was(self):
         bus = self.session_manager()
         program, window = self.start_typing(env={"DBUS_SESSION_BUS_ADDRESS": bus.address,
                                                  "DESKTOP_AUTOSTART_ID": "10a7e-autostart"})
+        token = self.loads()[0]["token"]
         self.assertTrue(wait_until(bus.registered, timeout=10), "the studio did not register")
         self.assertEqual(bus.registered(), ["10a7e-autostart"])
-        bus.send("query")
-        # The page asks the user, and the session manager learns why the studio holds the session.
-        dialog = self.wait_dialog()
-        self.assertTrue(wait_until(bus.responses, timeout=10))
-        self.assertEqual(bus.responses(), [[False, HELD_REASON]])
-        time.sleep(4)  # longer than the bound of a page that never answers
-        self.assertIsNone(program.process.poll(), "the program ended although its page asked the user")
-        self.assertEqual(self.dialogs(), [dialog])
-        # A query that comes while the page's question is up is held at once.
-        bus.send("query")
-        self.assertTrue(wait_until(lambda: len(bus.responses()) == 2, timeout=10))
-        self.assertEqual(bus.responses()[1], [False, HELD_REASON])
-        # The user logs out anyway: the studio agrees and ends.
+        for attempt in range(2):
+            with self.subTest(attempt=attempt):
+                # The session manager learns why the studio holds the session, without the page being left: no
+                # question comes up, and nothing is loaded.
+                bus.send("query")
+                self.assertTrue(wait_until(lambda: len(bus.responses()) == attempt + 1, timeout=10))
+                self.assertEqual(bus.responses()[attempt], [False, HELD_REASON])
+                self.assertEqual(self.dialogs(), [])
+                # The user calls the logout off: the studio is as it was, with the same page and its text.
+                bus.send("cancel")
+                self.press(window, "d" if attempt == 0 else "e")
+                expected = "abcd" if attempt == 0 else "abcde"
+                self.assertTrue(wait_until(lambda: any(r["typed"] == expected and r["token"] == token
+                                                       for r in self.typed()), timeout=10), self.typed())
+                self.assertIsNone(program.process.poll(), "a called-off logout closed the studio")
+                self.assertEqual(len(self.loads()), 1)
+        # The user logs out anyway: the studio agrees and ends without asking.
         bus.send("end")
         status, _, _ = program.wait(10)
         self.assertEqual(status, 0)
         self.assertEqual(bus.responses()[2:], [[True, ""]])
 
-    def test_logging_out_with_nothing_to_ask_ends_the_studio(self):
+    def test_logging_out_with_nothing_to_ask_ends_the_studio_only_when_the_session_ends(self):
         bus = self.session_manager()
         self.studio.page("/my-studio/", TYPING_PAGE)
         program = self.launch(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
@@ -247,10 +278,38 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         self.assertTrue(wait_until(bus.registered, timeout=10), "the studio did not register")
         self.assertEqual(bus.registered(), [""])
         bus.send("query")
+        self.assertTrue(wait_until(bus.responses, timeout=10))
+        self.assertEqual(bus.responses(), [[True, ""]])
+        # Another program may still call the logout off: the studio stays until the session ends.
+        self.assertEqual(len(self.loads()), 1)
+        self.assertIsNone(program.process.poll(), "the studio ended at the question")
+        self.window_id()
+        bus.send("end")
         status, _, _ = program.wait(10)
         self.assertEqual(status, 0)
-        self.assertEqual(bus.responses(), [[True, ""]])
+        self.assertEqual(bus.responses(), [[True, ""], [True, ""]])
         self.assertEqual(self.dialogs(), [])
+
+    def test_an_alert_of_the_page_does_not_hold_a_logout(self):
+        bus = self.session_manager()
+        self.studio.page("/my-studio/", html("""
+<script>
+report({loaded: true});
+setTimeout(() => alert('Сохранено'), 300);
+</script>"""))
+        program = self.launch(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.assertTrue(self.wait_loads(1))
+        self.assertTrue(wait_until(bus.registered, timeout=10), "the studio did not register")
+        dialog = self.wait_dialog()
+        bus.send("query")
+        # The page cannot say while its alert waits; after the bound, nothing holds the session.
+        self.assertTrue(wait_until(bus.responses, timeout=10))
+        self.assertEqual(bus.responses(), [[True, ""]])
+        self.assertEqual(self.dialogs(), [dialog])
+        self.assertIsNone(program.process.poll())
+        bus.send("stop")
+        status, _, _ = program.wait(10)
+        self.assertEqual(status, 0)
 
     def test_stop_from_the_session_manager_ends_the_studio(self):
         bus = self.session_manager()
