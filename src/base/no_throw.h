@@ -30,15 +30,16 @@ void no_throw(F&& fn) noexcept {
   }
 }
 
-// The same for a step that answers a `Status`: what it throws becomes the failure, with the exception's text.
+// The same for a step that answers a `Status`: what it throws becomes the failure, with the exception's text, or
+// `unknown` for a throw of something that is no std::exception.
 template <class F>
-Status no_throw_status(F&& fn) noexcept {
+Status no_throw_status(F&& fn, const char* unknown) noexcept {
   try {
     return std::forward<F>(fn)();
   } catch (const std::exception& error) {
     return fail(error.what());
   } catch (...) {
-    return fail("an unknown exception");
+    return fail(unknown);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "gtk/context_menu.h"
 
+#include "gtk/signals.h"
+
 #include <string>
 #include <vector>
 
@@ -120,7 +122,7 @@ void on_editing_action(GSimpleAction*, GVariant*, gpointer data) {
 GObjectPtr<GSimpleAction> editing_action(WebKitWebView* view, const char* name, const char* command) {
   GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
   g_signal_connect_data(
-      action.get(), "activate", G_CALLBACK(on_editing_action), new EditingCommand{view, command},
+      action.get(), "activate", G_CALLBACK(guarded<&on_editing_action>), new EditingCommand{view, command},
       [](gpointer data, GClosure*) { delete static_cast<EditingCommand*>(data); }, GConnectFlags{});
   return action;
 }
@@ -132,7 +134,7 @@ ContextMenu::ContextMenu(WebKitWebView* view, shell::InspectorMenu inspector)
       m_inspector(inspector),
       m_undo(editing_action(view, "undo", WEBKIT_EDITING_COMMAND_UNDO)),
       m_redo(editing_action(view, "redo", WEBKIT_EDITING_COMMAND_REDO)) {
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(guarded<&ContextMenu::on_context_menu>), this);
 }
 
 ContextMenu::~ContextMenu() {

@@ -1,5 +1,7 @@
 #include "gtk/downloads.h"
 
+#include "gtk/signals.h"
+
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -84,10 +86,10 @@ void WindowDownloads::started(WebKitDownload* download) {
   m_pending.emplace(
       download,
       Pending{.download = hold(download), .name = {}, .folder = {}, .staging = {}, .staging_claim = {}, .failure = {}});
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
-  g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
-  g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), this);
-  g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(guarded<&WindowDownloads::on_decide_destination>), this);
+  g_signal_connect(download, "failed", G_CALLBACK(guarded<&WindowDownloads::on_failed>), this);
+  g_signal_connect(download, "received-data", G_CALLBACK(guarded<&WindowDownloads::on_received_data>), this);
+  g_signal_connect(download, "finished", G_CALLBACK(guarded<&WindowDownloads::on_finished>), this);
 }
 
 gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
@@ -151,16 +153,11 @@ void WindowDownloads::on_received_data(WebKitDownload* download, guint64, gpoint
     no_throw([&] { downloads->show_progress(); });  // when it throws, the bar shows the next piece
     return;
   }
-  downloads->m_progress_source = g_timeout_add(
-      static_cast<guint>(shell::ProgressPace::INTERVAL.count()),
-      [](gpointer data) -> gboolean {
-        auto* later = static_cast<WindowDownloads*>(data);
-        later->m_progress_source = 0;
-        later->m_pace.admit(shell::ProgressPace::Clock::now());
-        no_throw([&] { later->show_progress(); });
-        return G_SOURCE_REMOVE;
-      },
-      downloads);
+  downloads->m_progress_source = add_timeout(shell::ProgressPace::INTERVAL, [downloads] {
+    downloads->m_progress_source = 0;
+    downloads->m_pace.admit(shell::ProgressPace::Clock::now());
+    downloads->show_progress();
+  });
 }
 
 void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
@@ -246,15 +243,10 @@ void WindowDownloads::show_outcome(GtkMessageType type, const std::string& text,
                                    std::optional<std::string_view> button) {
   m_bar.show(type, text, button);
   if (m_hide_source != 0) g_source_remove(m_hide_source);
-  m_hide_source = g_timeout_add_seconds(
-      BAR_SECONDS,
-      [](gpointer self) -> gboolean {
-        auto* downloads = static_cast<WindowDownloads*>(self);
-        downloads->m_hide_source = 0;
-        downloads->m_bar.hide();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  m_hide_source = add_timeout(std::chrono::seconds(BAR_SECONDS), [this] {
+    m_hide_source = 0;
+    m_bar.hide();
+  });
 }
 
 // The button cancels the running download, or shows the saved file; the close button hides the bar (a running

@@ -1,5 +1,7 @@
 #include "gtk/file_chooser.h"
 
+#include "gtk/signals.h"
+
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@
 namespace orvanto::gtk {
 
 FileChooser::FileChooser(WebKitWebView* view, GtkWindow* window) : m_view(hold(view)), m_window(window) {
-  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(guarded<&FileChooser::on_run_file_chooser>), this);
 }
 
 FileChooser::~FileChooser() {
@@ -47,7 +49,7 @@ gboolean FileChooser::on_run_file_chooser(WebKitWebView*, WebKitFileChooserReque
     gtk_file_chooser_set_filter(chooser, filter);
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(self->m_dialog.get()), TRUE);
-  g_signal_connect(self->m_dialog.get(), "response", G_CALLBACK(on_response), self);
+  g_signal_connect(self->m_dialog.get(), "response", G_CALLBACK(guarded<&FileChooser::on_response>), self);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(self->m_dialog.get()));
   return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "gtk/find_bar.h"
 
+#include "gtk/signals.h"
+
 #include <string>
 
 #include "base/log.h"
@@ -56,10 +58,11 @@ FindBar::FindBar(WebKitWebView* view, MessageArea& area, FindReport report,
   // Under the web view, out of the way of the message bars above it.
   gtk_box_pack_end(GTK_BOX(area.widget()), m_bar, FALSE, FALSE, 0);
 
-  g_signal_connect(m_entry, "search-changed", G_CALLBACK(on_search_changed), this);
-  g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press), this);
-  g_signal_connect(m_controller.get(), "found-text", G_CALLBACK(on_found_text), this);
-  g_signal_connect(m_controller.get(), "failed-to-find-text", G_CALLBACK(on_failed_to_find_text), this);
+  g_signal_connect(m_entry, "search-changed", G_CALLBACK(guarded<&FindBar::on_search_changed>), this);
+  g_signal_connect(m_entry, "key-press-event", G_CALLBACK(guarded<&FindBar::on_entry_key_press>), this);
+  g_signal_connect(m_controller.get(), "found-text", G_CALLBACK(guarded<&FindBar::on_found_text>), this);
+  g_signal_connect(m_controller.get(), "failed-to-find-text", G_CALLBACK(guarded<&FindBar::on_failed_to_find_text>),
+                   this);
 }
 
 FindBar::~FindBar() {

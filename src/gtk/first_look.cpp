@@ -1,5 +1,7 @@
 #include "gtk/first_look.h"
 
+#include "gtk/signals.h"
+
 #include <cmath>
 #include <string>
 
@@ -59,7 +61,8 @@ int layout_width(PangoLayout* layout) {
 FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(hold(content)) {
   // Registered before the web view exists: the engine gives a script world its `webkit` object when the world is
   // made for the page, so a handler added later is missing in the first documents.
-  g_signal_connect(content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(on_painted), this);
+  g_signal_connect(content, (std::string("script-message-received::") + HANDLER).c_str(),
+                   G_CALLBACK(guarded<&FirstLook::on_painted>), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
   m_script.reset(webkit_user_script_new_for_world(
       std::string(FIRST_LOOK_PAINT_SCRIPT).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -83,7 +86,7 @@ void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
   const GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_get_background_color(view, &m_view_background);
   webkit_web_view_set_background_color(view, &transparent);
-  g_signal_connect(view, "draw", G_CALLBACK(on_draw), this);
+  g_signal_connect(view, "draw", G_CALLBACK(guarded<&FirstLook::on_draw>), this);
 
   // The boot page's background behind everything, also where GTK has not drawn yet.
   m_window_style.reset(gtk_css_provider_new());
@@ -91,11 +94,11 @@ void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
   gtk_css_provider_load_from_data(m_window_style.get(), css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                  GTK_STYLE_PROVIDER(m_window_style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), this);
+  g_signal_connect(window, "realize", G_CALLBACK(guarded<&FirstLook::on_window_realize>), this);
 
   gboolean animations = TRUE;
   g_object_get(gtk_widget_get_settings(GTK_WIDGET(view)), "gtk-enable-animations", &animations, nullptr);
-  if (animations) m_tick = gtk_widget_add_tick_callback(GTK_WIDGET(view), on_tick, this, nullptr);
+  if (animations) m_tick = gtk_widget_add_tick_callback(GTK_WIDGET(view), guarded<&FirstLook::on_tick>, this, nullptr);
 }
 
 void FirstLook::on_window_realize(GtkWidget* window, gpointer data) {
@@ -122,14 +125,10 @@ void FirstLook::handle(fl::PageEvent event) {
       break;
     case fl::FirstLookStep::EndLater:
       if (m_fallback == 0) {
-        m_fallback = g_timeout_add_seconds(
-            fl::FALLBACK_SECONDS,
-            [](gpointer self) -> gboolean {
-              static_cast<FirstLook*>(self)->m_fallback = 0;
-              static_cast<FirstLook*>(self)->end();
-              return G_SOURCE_REMOVE;
-            },
-            this);
+        m_fallback = add_timeout(std::chrono::seconds(fl::FALLBACK_SECONDS), [this] {
+          m_fallback = 0;
+          end();
+        });
       }
       break;
   }

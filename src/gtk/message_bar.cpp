@@ -1,5 +1,7 @@
 #include "gtk/message_bar.h"
 
+#include "gtk/signals.h"
+
 #include <string>
 
 #include "base/no_throw.h"
@@ -47,7 +49,7 @@ void MessageBar::make() {
     gtk_box_pack_start(m_area.m_box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
     gtk_box_reorder_child(m_area.m_box, GTK_WIDGET(m_bar), 0);  // above the web view
   }
-  g_signal_connect(m_bar, "response", G_CALLBACK(on_response), this);
+  g_signal_connect(m_bar, "response", G_CALLBACK(guarded<&MessageBar::on_response>), this);
 }
 
 void MessageBar::show(GtkMessageType type, std::string_view text, std::optional<std::string_view> button) {

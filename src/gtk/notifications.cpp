@@ -1,5 +1,7 @@
 #include "gtk/notifications.h"
 
+#include "gtk/signals.h"
+
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -51,7 +53,8 @@ DesktopNotifications::DesktopNotifications(WebKitWebView* view, std::string stud
       m_studio_url(std::move(studio_url)),
       m_bring_to_front(std::move(bring_to_front)),
       m_cancellable(g_cancellable_new()) {
-  g_signal_connect(m_view.get(), "show-notification", G_CALLBACK(on_show_notification), this);
+  g_signal_connect(m_view.get(), "show-notification", G_CALLBACK(guarded<&DesktopNotifications::on_show_notification>),
+                   this);
 }
 
 DesktopNotifications::~DesktopNotifications() {
@@ -81,12 +84,12 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view, WebKitN
       webkit_notification_close(notification);  // the page learns that it is gone
       return;
     }
-    g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), self);
+    g_signal_connect(notification, "closed", G_CALLBACK(guarded<&DesktopNotifications::on_page_closed>), self);
     self->m_notifications[page_id] = hold(notification);
     if (arrival == Send) {
       self->send(page_id);
     } else if (arrival == Connect) {
-      g_bus_get(G_BUS_TYPE_SESSION, self->m_cancellable.get(), on_bus_ready, self);
+      g_bus_get(G_BUS_TYPE_SESSION, self->m_cancellable.get(), guarded<&DesktopNotifications::on_bus_ready>, self);
     }
   });
   return TRUE;  // shown here, not by the engine
@@ -109,13 +112,13 @@ void DesktopNotifications::on_bus_ready(GObject*, GAsyncResult* result, gpointer
     return;
   }
   self->m_bus.reset(bus);
-  self->m_subscription =
-      g_dbus_connection_signal_subscribe(bus, SERVICE, SERVICE_INTERFACE, nullptr, SERVICE_PATH, nullptr,
-                                         G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal, self, nullptr);
+  self->m_subscription = g_dbus_connection_signal_subscribe(
+      bus, SERVICE, SERVICE_INTERFACE, nullptr, SERVICE_PATH, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      guarded<&DesktopNotifications::on_service_signal>, self, nullptr);
   // Whether the service reads the body as markup decides how a page's text is sent.
   g_dbus_connection_call(bus, SERVICE, SERVICE_PATH, SERVICE_INTERFACE, "GetCapabilities", nullptr,
-                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, self->m_cancellable.get(), on_capabilities,
-                         self);
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, self->m_cancellable.get(),
+                         guarded<&DesktopNotifications::on_capabilities>, self);
 }
 
 void DesktopNotifications::on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
@@ -153,7 +156,8 @@ void DesktopNotifications::send(std::uint64_t page_id) {
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", APP_NAME, 0U, APP_ICON, title != nullptr ? title : "",
                                        text.c_str(), &actions, &hints, -1);
   g_dbus_connection_call(m_bus.get(), SERVICE, SERVICE_PATH, SERVICE_INTERFACE, "Notify", parameters,
-                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, m_cancellable.get(), on_notify_answer,
+                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, m_cancellable.get(),
+                         guarded<&DesktopNotifications::on_notify_answer>,
                          new NotifyCall{.self = this, .page_id = page_id});
 }
 

@@ -1,5 +1,7 @@
 #include "gtk/opener.h"
 
+#include "gtk/signals.h"
+
 #include <gio/gio.h>
 
 #include <string>
@@ -36,7 +38,7 @@ Status open_with_default_application(GdkDisplay* display, platform::ExternalTarg
   // starts cold): the asynchronous launch keeps the main loop, and the studio's frames, running meanwhile.
   // The launch keeps its own reference to the context.
   const char* launched = uri;
-  g_app_info_launch_default_for_uri_async(launched, G_APP_LAUNCH_CONTEXT(context), nullptr, on_launched,
+  g_app_info_launch_default_for_uri_async(launched, G_APP_LAUNCH_CONTEXT(context), nullptr, guarded<&on_launched>,
                                           g_steal_pointer(&uri));
   return {};
 }

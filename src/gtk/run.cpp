@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/no_throw.h"
 #include "gtk/app.h"
 #include "gtk/sandbox.h"
 #include "gtk/session_client.h"
@@ -129,13 +130,8 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
       [](gpointer p) -> gboolean {
         auto* context = static_cast<SetupContext*>(p);
         if (!*context->step) return G_SOURCE_REMOVE;
-        Status status = fail("the setup step failed");
-        try {
-          status = (*context->step)(*context->app);
-        } catch (const std::exception& error) {
-          status = fail(error.what());
-        } catch (...) {
-        }
+        // What the step throws becomes its failure.
+        Status status = no_throw_status([&] { return (*context->step)(*context->app); }, "the setup step failed");
         if (!status.has_value()) {
           *context->failure = RunFailure{.stage = RunFailure::Stage::Setup, .text = status.error()};
           gtk_main_quit();

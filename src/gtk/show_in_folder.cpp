@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/no_throw.h"
 #include "gtk/display_backends.h"
+#include "gtk/signals.h"
 
 namespace orvanto::gtk {
 
@@ -51,7 +52,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   const char* uris[] = {call->uri.c_str(), nullptr};
   GVariant* parameters = g_variant_new("(^ass)", uris, call->startup_id.c_str());
   g_dbus_connection_call(bus, SERVICE, SERVICE_PATH, SERVICE_INTERFACE, "ShowItems", parameters, nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, on_shown, call.release());
+                         G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, guarded<&on_shown>, call.release());
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ void show_in_folder(const std::filesystem::path& file, std::string startup_id, s
     return;
   }
   call->uri = uri;
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, call.release());
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, guarded<&on_bus>, call.release());
 }
 
 std::string launch_startup_id(GtkWidget* widget, std::uint32_t event_time) {

@@ -2,6 +2,8 @@
 
 #include <glib-object.h>
 
+#include <chrono>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -37,6 +39,19 @@ struct Guard<Handler, R (*)(Args...)> {
 // `g_timeout_add(ms, guarded<&Part::on_timer>, this)`.
 template <auto Handler>
 constexpr auto guarded = &detail::Guard<Handler>::call;
+
+// Runs `fn` once after `delay` on the main loop, guarded; answers the source's id for g_source_remove. `fn` may
+// capture: it is freed when the source goes.
+inline guint add_timeout(std::chrono::milliseconds delay, std::function<void()> fn) {
+  return g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+      [](gpointer data) -> gboolean {
+        no_throw(*static_cast<std::function<void()>*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(fn)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
 
 // A part's signal connections. Each one holds a reference to its object until it is undone, so the part can
 // always undo it; `disconnect_all` (and the destructor) undo them all.

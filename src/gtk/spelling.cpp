@@ -1,5 +1,7 @@
 #include "gtk/spelling.h"
 
+#include "gtk/signals.h"
+
 #include <enchant.h>
 
 #include <algorithm>
@@ -68,7 +70,7 @@ void start_spelling(WebKitWebContext* context) {
   for (const char* const* name = g_get_language_names(); *name != nullptr; ++name)
     locale_names->emplace_back(*name);
   // The task holds the context until the languages are set.
-  g_autoptr(GTask) task = g_task_new(context, nullptr, on_languages_chosen, nullptr);
+  g_autoptr(GTask) task = g_task_new(context, nullptr, guarded<&on_languages_chosen>, nullptr);
   g_task_set_task_data(task, locale_names, [](gpointer p) { delete static_cast<Names*>(p); });
   g_task_run_in_thread(task, choose_languages);
 }
@@ -102,8 +104,8 @@ void check_spelling_at_first_focus(WebKitUserContentManager* content, WebKitWebC
                          std::string(SPELLING_FOCUS_SCRIPT).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr))};
   g_signal_connect_data(
-      content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(on_first_focus), focus,
-      [](gpointer data, GClosure*) { delete static_cast<FirstFocus*>(data); }, GConnectFlags{});
+      content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(guarded<&on_first_focus>),
+      focus, [](gpointer data, GClosure*) { delete static_cast<FirstFocus*>(data); }, GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
   webkit_user_content_manager_add_script(content, focus->script.get());
 }
