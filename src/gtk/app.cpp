@@ -41,7 +41,7 @@ void ShellApp::start_web_engine(shell::WebSandbox sandbox) {
   // sandbox: the page processes read nothing of it (the local scheme is served from here, website data belongs to
   // the network process), and what they do need (fonts, the display, the GPU) the engine binds by itself.
   webkit_web_context_set_sandbox_enabled(m_context.get(), sandbox == shell::WebSandbox::On);
-  route_downloads(m_context.get(), [this](WebKitWebView* view) -> WindowDownloads* {
+  route_downloads(m_context.get(), [this](WebKitWebView* view) -> Downloads* {
     for (const auto& [label, window] : m_windows) {
       if (window->web_view() == view) return &window->downloads();
     }

@@ -37,8 +37,8 @@ void refuse(WebKitDownload* download, std::string_view reason, LogLimit& log_lim
 
 }  // namespace
 
-WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
-                                 const shell::FrameOrigins& frames, ShowFile show_file)
+Downloads::Downloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
+                     const shell::FrameOrigins& frames, ShowFile show_file)
     : m_view(hold(view)),
       m_show_file(std::move(show_file)),
       m_gate(std::move(studio_host)),
@@ -59,7 +59,7 @@ WindowDownloads::WindowDownloads(WebKitWebView* view, MessageArea& messages, std
   }
 }
 
-WindowDownloads::~WindowDownloads() {
+Downloads::~Downloads() {
   if (m_hide_source != 0) g_source_remove(m_hide_source);
   stop_progress();
   // Downloads still running when the window goes end with it, and leave nothing behind.
@@ -71,14 +71,14 @@ WindowDownloads::~WindowDownloads() {
   }
 }
 
-void WindowDownloads::navigation_requested(std::string_view url, platform::Gesture gesture) {
-  m_gate.navigation_requested(url, gesture, shell::DownloadGate::Clock::now());
+void Downloads::navigation_requested(std::string_view url, platform::Gesture gesture) {
+  m_gate.navigation_requested(url, gesture, shell::Downloads::Clock::now());
 }
 
-void WindowDownloads::started(WebKitDownload* download) {
+void Downloads::started(WebKitDownload* download) {
   const char* page = webkit_web_view_get_uri(m_view.get());
   auto verdict = m_gate.admit(page != nullptr ? page : "", request_uri(download), m_frames.other_frames(),
-                              shell::DownloadGate::Clock::now());
+                              shell::Downloads::Clock::now());
   if (verdict != shell::DownloadVerdict::Save) {
     refuse(download, shell::refusal_reason(verdict), m_log_limit);
     return;
@@ -86,14 +86,14 @@ void WindowDownloads::started(WebKitDownload* download) {
   m_pending.emplace(
       download,
       Pending{.download = hold(download), .name = {}, .folder = {}, .staging = {}, .staging_claim = {}, .failure = {}});
-  g_signal_connect(download, "decide-destination", G_CALLBACK(guarded<&WindowDownloads::on_decide_destination>), this);
-  g_signal_connect(download, "failed", G_CALLBACK(guarded<&WindowDownloads::on_failed>), this);
-  g_signal_connect(download, "received-data", G_CALLBACK(guarded<&WindowDownloads::on_received_data>), this);
-  g_signal_connect(download, "finished", G_CALLBACK(guarded<&WindowDownloads::on_finished>), this);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(guarded<&Downloads::on_decide_destination>), this);
+  g_signal_connect(download, "failed", G_CALLBACK(guarded<&Downloads::on_failed>), this);
+  g_signal_connect(download, "received-data", G_CALLBACK(guarded<&Downloads::on_received_data>), this);
+  g_signal_connect(download, "finished", G_CALLBACK(guarded<&Downloads::on_finished>), this);
 }
 
-gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
-  auto* downloads = static_cast<WindowDownloads*>(self);
+gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
+  auto* downloads = static_cast<Downloads*>(self);
   auto it = downloads->m_pending.find(download);
   if (it == downloads->m_pending.end()) {
     webkit_download_cancel(download);
@@ -132,8 +132,8 @@ gboolean WindowDownloads::on_decide_destination(WebKitDownload* download, gchar*
   return TRUE;
 }
 
-void WindowDownloads::on_failed(WebKitDownload* download, GError* error, gpointer self) {
-  auto* downloads = static_cast<WindowDownloads*>(self);
+void Downloads::on_failed(WebKitDownload* download, GError* error, gpointer self) {
+  auto* downloads = static_cast<Downloads*>(self);
   auto it = downloads->m_pending.find(download);
   if (it == downloads->m_pending.end()) return;
   // "finished" follows and cleans up; a failure of our own making keeps its own reason, a cancel by the user is
@@ -146,8 +146,8 @@ void WindowDownloads::on_failed(WebKitDownload* download, GError* error, gpointe
 
 // A piece came. The bar follows at once when it may; otherwise once the interval is over, so that the last piece
 // before a pause (a slow server) is shown too.
-void WindowDownloads::on_received_data(WebKitDownload* download, guint64, gpointer self) {
-  auto* downloads = static_cast<WindowDownloads*>(self);
+void Downloads::on_received_data(WebKitDownload* download, guint64, gpointer self) {
+  auto* downloads = static_cast<Downloads*>(self);
   if (download != downloads->m_running || downloads->m_progress_source != 0) return;
   if (downloads->m_pace.admit(shell::ProgressPace::Clock::now())) {
     no_throw([&] { downloads->show_progress(); });  // when it throws, the bar shows the next piece
@@ -160,8 +160,8 @@ void WindowDownloads::on_received_data(WebKitDownload* download, guint64, gpoint
   });
 }
 
-void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
-  auto* downloads = static_cast<WindowDownloads*>(self);
+void Downloads::on_finished(WebKitDownload* download, gpointer self) {
+  auto* downloads = static_cast<Downloads*>(self);
   auto it = downloads->m_pending.find(download);
   if (it == downloads->m_pending.end()) return;
   Pending state = std::move(it->second);
@@ -195,19 +195,19 @@ void WindowDownloads::on_finished(WebKitDownload* download, gpointer self) {
   });
 }
 
-void WindowDownloads::forget(WebKitDownload* download) {
+void Downloads::forget(WebKitDownload* download) {
   auto node = m_pending.extract(download);
   if (!node.empty()) g_signal_handlers_disconnect_by_data(download, this);
 }
 
-void WindowDownloads::stop_progress() {
+void Downloads::stop_progress() {
   m_running = nullptr;
   if (m_progress_source != 0) g_source_remove(m_progress_source);
   m_progress_source = 0;
 }
 
 // The bar follows the download that started last; it stays while that one runs.
-void WindowDownloads::show_running(WebKitDownload* download, const std::string& name) {
+void Downloads::show_running(WebKitDownload* download, const std::string& name) {
   stop_progress();
   m_running = download;
   m_pace = {};
@@ -218,7 +218,7 @@ void WindowDownloads::show_running(WebKitDownload* download, const std::string& 
   m_bar.show_progress(progress.text, 0.0);
 }
 
-void WindowDownloads::show_progress() {
+void Downloads::show_progress() {
   auto it = m_pending.find(m_running);
   if (it == m_pending.end()) return;
   WebKitURIResponse* response = webkit_download_get_response(m_running);
@@ -227,20 +227,19 @@ void WindowDownloads::show_progress() {
   m_bar.show_progress(progress.text, progress.fraction);
 }
 
-void WindowDownloads::show_saved(const std::filesystem::path& file) {
+void Downloads::show_saved(const std::filesystem::path& file) {
   m_saved_file = file;
   show_outcome(GTK_MESSAGE_INFO, std::string(shell::texts::DOWNLOAD_SAVED) + file.filename().string(),
                shell::texts::BUTTON_SHOW_IN_FOLDER);
 }
 
-void WindowDownloads::show_failure(const std::string& name, const std::string& reason) {
+void Downloads::show_failure(const std::string& name, const std::string& reason) {
   std::string text = std::string(shell::texts::DOWNLOAD_FAILED);
   if (!name.empty()) text += "«" + name + "»";
   show_outcome(GTK_MESSAGE_ERROR, text + ": " + reason, std::nullopt);
 }
 
-void WindowDownloads::show_outcome(GtkMessageType type, const std::string& text,
-                                   std::optional<std::string_view> button) {
+void Downloads::show_outcome(GtkMessageType type, const std::string& text, std::optional<std::string_view> button) {
   m_bar.show(type, text, button);
   if (m_hide_source != 0) g_source_remove(m_hide_source);
   m_hide_source = add_timeout(std::chrono::seconds(BAR_SECONDS), [this] {
@@ -251,7 +250,7 @@ void WindowDownloads::show_outcome(GtkMessageType type, const std::string& text,
 
 // The button cancels the running download, or shows the saved file; the close button hides the bar (a running
 // download goes on).
-void WindowDownloads::bar_response(BarResponse response) {
+void Downloads::bar_response(BarResponse response) {
   if (response == BarResponse::Button && m_running != nullptr) {
     auto it = m_pending.find(m_running);
     if (it != m_pending.end()) {
@@ -264,16 +263,16 @@ void WindowDownloads::bar_response(BarResponse response) {
   if (response == BarResponse::Button && m_show_file) m_show_file(m_saved_file, gtk_get_current_event_time());
 }
 
-void route_downloads(WebKitWebContext* context, std::function<WindowDownloads*(WebKitWebView* view)> find) {
+void route_downloads(WebKitWebContext* context, std::function<Downloads*(WebKitWebView* view)> find) {
   struct Route {
-    std::function<WindowDownloads*(WebKitWebView*)> find;
+    std::function<Downloads*(WebKitWebView*)> find;
     LogLimit log_limit;  // for downloads of no window, which nothing in the program starts
   };
   g_signal_connect_data(
       context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
         auto* route = static_cast<Route*>(data);
         const bool taken = no_throw(false, [&] {
-          WindowDownloads* downloads = route->find(webkit_download_get_web_view(download));
+          Downloads* downloads = route->find(webkit_download_get_web_view(download));
           if (downloads != nullptr) downloads->started(download);
           return downloads != nullptr;
         });

@@ -27,17 +27,17 @@ namespace orvanto::gtk {
 // the page (which keeps its size) shows the download's name and progress with a button that cancels it; then
 // what was saved (with a button that shows the file in its folder) or that saving failed. The window ends its
 // downloads before its widgets go.
-class WindowDownloads {
+class Downloads {
  public:
   // Shows a saved file in the file manager, at the user's request made by an input event at `event_time`.
   using ShowFile = std::function<void(const std::filesystem::path& file, std::uint32_t event_time)>;
 
   // `frames` (the permission gate's, which outlives this) says whether the page holds frames of other origins.
-  WindowDownloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
-                  const shell::FrameOrigins& frames, ShowFile show_file);
-  ~WindowDownloads();
-  WindowDownloads(const WindowDownloads&) = delete;
-  WindowDownloads& operator=(const WindowDownloads&) = delete;
+  Downloads(WebKitWebView* view, MessageArea& messages, std::string studio_host, const shell::FrameOrigins& frames,
+            ShowFile show_file);
+  ~Downloads();
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
 
   // Notes a navigation request of the view, with its gesture: a download that it turns into is the user's.
   void navigation_requested(std::string_view url, platform::Gesture gesture);
@@ -72,7 +72,7 @@ class WindowDownloads {
 
   GObjectPtr<WebKitWebView> m_view;
   ShowFile m_show_file;
-  shell::DownloadGate m_gate;
+  shell::Downloads m_gate;
   const shell::FrameOrigins& m_frames;
   std::map<WebKitDownload*, Pending> m_pending;
   MessageBar m_bar;
@@ -86,6 +86,6 @@ class WindowDownloads {
 
 // Hands each download of `context` to the downloads of the window whose view started it (`find` answers nullptr
 // for a view of no window); a download of no window is cancelled.
-void route_downloads(WebKitWebContext* context, std::function<WindowDownloads*(WebKitWebView* view)> find);
+void route_downloads(WebKitWebContext* context, std::function<Downloads*(WebKitWebView* view)> find);
 
 }  // namespace orvanto::gtk

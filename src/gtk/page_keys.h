@@ -22,7 +22,7 @@ shell::PressedKey unwrap_key(const GdkEventKey& event);
 // first time the user looks for something) and printing over `window`. The engine sends every key press to the
 // page first and reports it handled; one that the page did not take (no preventDefault, no field that typed it)
 // the engine dispatches again, and the view passes it on to the toolkit's usual propagation then. A handler run
-// after the view's own sees exactly those. The shell's other keys are accelerators (gtk/keys.h) and never reach
+// after the view's own sees exactly those. The shell's other keys are accelerators (gtk/window_keys.h) and never reach
 // the page.
 class PageKeys {
  public:

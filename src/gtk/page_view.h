@@ -12,7 +12,7 @@ class PageLife;
 class PermissionGate;
 class Recovery;
 class ScriptDialogs;
-class WindowDownloads;
+class Downloads;
 
 // The web view's engine signals, each connected once, here, and handed to the window's parts in a fixed order:
 //   decide-policy        the downloads (a link may start one), then the navigation hooks of the window builder
@@ -36,7 +36,7 @@ class PageView {
     Recovery& recovery;
     PageLife& page_life;
     ScriptDialogs& dialogs;
-    WindowDownloads& downloads;
+    Downloads& downloads;
     const platform::WindowBuilder& builder;
   };
 

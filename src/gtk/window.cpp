@@ -41,7 +41,7 @@ struct ShellWindow::Parts {
   std::unique_ptr<DesktopNotifications> notifications;
   std::unique_ptr<Recovery> recovery;
   std::unique_ptr<WindowMemory> memory;
-  std::unique_ptr<WindowDownloads> downloads;
+  std::unique_ptr<Downloads> downloads;
   std::unique_ptr<PageKeys> page_keys;
   std::unique_ptr<ContextMenu> context_menu;
   std::unique_ptr<FileChooser> file_chooser;
@@ -84,7 +84,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
       view, studio_url, [this](const std::string& token) { bring_to_front(token); });
   // The recovery's bar sits above the web view; the downloads' bar lies over the bottom of the page.
   parts.messages = std::make_unique<MessageArea>(GTK_WIDGET(view));
-  parts.downloads = std::make_unique<WindowDownloads>(
+  parts.downloads = std::make_unique<Downloads>(
       view, *parts.messages, std::string(config::STUDIO_HOST), parts.permissions->frames(),
       [&app, view](const std::filesystem::path& file, std::uint32_t event_time) {
         // Where no file manager picks the file out, its folder opens as any folder does.
@@ -117,7 +117,8 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
       shell::WindowSize{static_cast<int>(first_size.width), static_cast<int>(first_size.height)});
   parts.file_chooser = std::make_unique<FileChooser>(view, window);
   add_page_parts();
-  install_keys(window, inspector ? InspectorKey::On : InspectorKey::Off, [this](KeyAction action) { on_key(action); });
+  install_window_keys(window, inspector ? shell::InspectorKey::On : shell::InspectorKey::Off,
+                      [this](shell::WindowKeyAction action) { on_key(action); });
   parts.page_keys = std::make_unique<PageKeys>(view, window, *parts.messages,
                                                inspector ? FindReport::StandardError : FindReport::Quiet);
   m_connections.connect<&ShellWindow::on_window_state_event>(window, "window-state-event", this);
@@ -137,7 +138,7 @@ ShellWindow::~ShellWindow() {
   }
 }
 
-WindowDownloads& ShellWindow::downloads() const {
+Downloads& ShellWindow::downloads() const {
   return *m_parts->downloads;
 }
 
@@ -219,31 +220,31 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
   self->m_app.window_closed(self);  // deletes `self`
 }
 
-void ShellWindow::on_key(KeyAction action) {
+void ShellWindow::on_key(shell::WindowKeyAction action) {
   Parts& parts = *m_parts;
   switch (action) {
-    case KeyAction::Reload:
+    case shell::WindowKeyAction::Reload:
       parts.recovery->reload(shell::ReloadCache::Use);
       break;
-    case KeyAction::ReloadBypassingCache:
+    case shell::WindowKeyAction::ReloadBypassingCache:
       parts.recovery->reload(shell::ReloadCache::Bypass);
       break;
-    case KeyAction::ZoomIn:
+    case shell::WindowKeyAction::ZoomIn:
       parts.memory->zoom(shell::ZoomStep::In);
       break;
-    case KeyAction::ZoomOut:
+    case shell::WindowKeyAction::ZoomOut:
       parts.memory->zoom(shell::ZoomStep::Out);
       break;
-    case KeyAction::ZoomReset:
+    case shell::WindowKeyAction::ZoomReset:
       parts.memory->reset_zoom();
       break;
-    case KeyAction::ToggleFullscreen:
+    case shell::WindowKeyAction::ToggleFullscreen:
       parts.memory->toggle_fullscreen();
       break;
-    case KeyAction::Quit:
+    case shell::WindowKeyAction::Quit:
       parts.life->close_asked();  // as the close button: the page is asked, then the state is written and the loop ends
       break;
-    case KeyAction::Inspector:
+    case shell::WindowKeyAction::Inspector:
       webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view.get()));
       break;
   }

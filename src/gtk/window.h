@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gtk/gobject_ptr.h"
-#include "gtk/keys.h"
 #include "gtk/signals.h"
+#include "gtk/window_keys.h"
 #include "platform/app.h"
 #include "platform/command.h"
 #include "shell/renderer.h"
@@ -17,7 +17,7 @@
 namespace orvanto::gtk {
 
 class ShellApp;
-class WindowDownloads;
+class Downloads;
 
 // A GTK window holding one web view, created from a window builder, and owned by the application. The toplevel's
 // own job is here: its size and memory, the window's keys, closing when asked and coming to the front.
@@ -48,7 +48,7 @@ class ShellWindow final : public platform::Window {
 
   WebKitWebView* web_view() const { return m_web_view.get(); }
   // What becomes of the downloads that the view starts.
-  WindowDownloads& downloads() const;
+  Downloads& downloads() const;
 
  private:
   struct Parts;
@@ -57,7 +57,7 @@ class ShellWindow final : public platform::Window {
   static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
-  void on_key(KeyAction action);
+  void on_key(shell::WindowKeyAction action);
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
   void add_page_parts();

@@ -28,14 +28,14 @@ bool is_studio_download(std::string_view page_url, std::string_view download_url
   return is_studio_address(download_url, studio_host);
 }
 
-void DownloadGate::navigation_requested(std::string_view url, platform::Gesture gesture, Clock::time_point now) {
+void Downloads::navigation_requested(std::string_view url, platform::Gesture gesture, Clock::time_point now) {
   if (gesture != platform::Gesture::User) return;
   if (m_user_requests.size() >= MAX_REMEMBERED) m_user_requests.pop_front();
   m_user_requests.push_back({.at = now, .url_hash = std::hash<std::string_view>{}(url)});
 }
 
-DownloadVerdict DownloadGate::admit(std::string_view page_url, std::string_view download_url, OtherFrames others,
-                                    Clock::time_point now) {
+DownloadVerdict Downloads::admit(std::string_view page_url, std::string_view download_url, OtherFrames others,
+                                 Clock::time_point now) {
   if (!is_studio_download(page_url, download_url, m_studio_host, others)) return DownloadVerdict::Foreign;
   while (!m_user_requests.empty() && now - m_user_requests.front().at >= GESTURE_WINDOW)
     m_user_requests.pop_front();

@@ -34,7 +34,7 @@ bool is_studio_download(std::string_view page_url, std::string_view download_url
 // that became the download does. So the window notes every navigation request with its gesture, and a download
 // of an address that the user asked for a moment ago counts as the user's; other downloads are capped as
 // openings without a gesture are.
-class DownloadGate {
+class Downloads {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -43,7 +43,7 @@ class DownloadGate {
   static constexpr std::chrono::seconds GESTURE_WINDOW{10};
   static constexpr std::size_t MAX_REMEMBERED = 16;
 
-  explicit DownloadGate(std::string studio_host) : m_studio_host(std::move(studio_host)) {}
+  explicit Downloads(std::string studio_host) : m_studio_host(std::move(studio_host)) {}
 
   // Notes a navigation request of the window's pages.
   void navigation_requested(std::string_view url, platform::Gesture gesture, Clock::time_point now);

@@ -50,9 +50,9 @@ TEST(StudioDownload, OnlyTheStudioPagesOwnDownloads) {
   }
 }
 
-TEST(DownloadGate, CapsTheDownloadsThatNoClickAskedFor) {
-  DownloadGate gate{std::string(HOST)};
-  DownloadGate::Clock::time_point now{};
+TEST(Downloads, CapsTheDownloadsThatNoClickAskedFor) {
+  Downloads gate{std::string(HOST)};
+  Downloads::Clock::time_point now{};
   auto file = [](int i) { return "https://studio.orvanto.app/f/" + std::to_string(i); };
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(gate.admit(PAGE, file(i), OtherFrames::Absent, now), DownloadVerdict::Save);
@@ -72,22 +72,22 @@ TEST(DownloadGate, CapsTheDownloadsThatNoClickAskedFor) {
   EXPECT_EQ(gate.admit(PAGE, file(8), OtherFrames::Absent, now + milliseconds(2200)), DownloadVerdict::TooMany);
 }
 
-TEST(DownloadGate, AClickIsGoodForAWhileOnly) {
-  DownloadGate gate{std::string(HOST)};
-  DownloadGate::Clock::time_point now{};
+TEST(Downloads, AClickIsGoodForAWhileOnly) {
+  Downloads gate{std::string(HOST)};
+  Downloads::Clock::time_point now{};
   for (int i = 0; i < 5; ++i)
     ASSERT_EQ(gate.admit(PAGE, "https://studio.orvanto.app/s/" + std::to_string(i), OtherFrames::Absent, now),
               DownloadVerdict::Save);
   const std::string clicked = "https://studio.orvanto.app/late";
   gate.navigation_requested(clicked, platform::Gesture::User, now);
-  EXPECT_EQ(gate.admit(PAGE, clicked, OtherFrames::Absent, now + DownloadGate::GESTURE_WINDOW - milliseconds(1)),
+  EXPECT_EQ(gate.admit(PAGE, clicked, OtherFrames::Absent, now + Downloads::GESTURE_WINDOW - milliseconds(1)),
             DownloadVerdict::Save);
   gate.navigation_requested(clicked + "2", platform::Gesture::User, now);
   // Ten seconds on, the scripts' cap has freed again, but the click no longer counts: capped as the page's own.
   for (int i = 0; i < 5; ++i)
     gate.admit(PAGE, "https://studio.orvanto.app/t/" + std::to_string(i), OtherFrames::Absent,
-               now + DownloadGate::GESTURE_WINDOW);
-  EXPECT_EQ(gate.admit(PAGE, clicked + "2", OtherFrames::Absent, now + DownloadGate::GESTURE_WINDOW),
+               now + Downloads::GESTURE_WINDOW);
+  EXPECT_EQ(gate.admit(PAGE, clicked + "2", OtherFrames::Absent, now + Downloads::GESTURE_WINDOW),
             DownloadVerdict::TooMany);
 }
 
