@@ -39,18 +39,20 @@ FindBar::FindBar(WebKitWebView* view, MessageArea& area, FindReport report,
   m_count_label = GTK_LABEL(gtk_label_new(nullptr));
   gtk_widget_set_margin_start(GTK_WIDGET(m_count_label), 6);
   gtk_box_pack_start(GTK_BOX(m_bar), GTK_WIDGET(m_entry), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(m_bar),
-                     icon_button("go-up-symbolic", shell::texts::FIND_PREVIOUS,
-                                 G_CALLBACK(+[](FindBar* self) { self->step(shell::FindStep::Previous); }), this),
-                     FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(m_bar),
-                     icon_button("go-down-symbolic", shell::texts::FIND_NEXT,
-                                 G_CALLBACK(+[](FindBar* self) { self->step(shell::FindStep::Next); }), this),
-                     FALSE, FALSE, 0);
+  gtk_box_pack_start(
+      GTK_BOX(m_bar),
+      icon_button("go-up-symbolic", shell::texts::FIND_PREVIOUS,
+                  G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->step(shell::FindStep::Previous); }); }), this),
+      FALSE, FALSE, 0);
+  gtk_box_pack_start(
+      GTK_BOX(m_bar),
+      icon_button("go-down-symbolic", shell::texts::FIND_NEXT,
+                  G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->step(shell::FindStep::Next); }); }), this),
+      FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(m_bar), GTK_WIDGET(m_count_label), FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(m_bar),
                    icon_button("window-close-symbolic", shell::texts::FIND_CLOSE,
-                               G_CALLBACK(+[](FindBar* self) { self->close(); }), this),
+                               G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->close(); }); }), this),
                    FALSE, FALSE, 0);
   gtk_widget_show_all(m_bar);
   gtk_widget_set_no_show_all(m_bar, TRUE);  // shown and hidden only here
