@@ -1,15 +1,6 @@
 #include "gtk/activation.h"
 
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-// Xlib defines Status as a macro for int, which would hide our own Status type.
-#undef Status
-#endif
-
+#include "gtk/display_backends.h"
 #include "os/startup_id.h"
 
 namespace orvanto::gtk {

@@ -11,7 +11,6 @@
 #include "gtk/app.h"
 #include "gtk/bridge.h"
 #include "gtk/context_menu.h"
-#include "gtk/display_backends.h"
 #include "gtk/downloads.h"
 #include "gtk/file_chooser.h"
 #include "gtk/first_look.h"

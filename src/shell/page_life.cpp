@@ -63,14 +63,14 @@ PageLifeEffects PageLife::dialog_closed(ScriptDialogKind kind, DialogAnswer answ
   // A process that ended tells the recovery so itself.
   if (answer != DialogAnswer::Gone) effects.push_back({.kind = Kind::PersonAnswered});
   if (kind == ScriptDialogKind::LeavePage) m_question_up = false;
-  if (answer == DialogAnswer::Gone && m_close != Close::None) {
+  if (answer == DialogAnswer::Gone && m_close != Close::Open) {
     // The page's process ended during a close: nothing is left to ask.
     append(effects, close());
     return effects;
   }
   if (m_close != Close::Deciding) return effects;
   if (answer == DialogAnswer::No) {
-    m_close = Close::None;  // the user stays
+    m_close = Close::Open;  // the user stays
     return effects;
   }
   // The user chose to leave: the page now finishes closing, in time.
@@ -80,7 +80,7 @@ PageLifeEffects PageLife::dialog_closed(ScriptDialogKind kind, DialogAnswer answ
 }
 
 PageLifeEffects PageLife::close_asked(bool responsive) {
-  if (m_close != Close::None) return {};  // a second request waits for the same answer
+  if (m_close != Close::Open) return {};  // a second request waits for the same answer
   if (!responsive) {
     // A hung page would never answer: the window closes at once.
     PageLifeEffects effects{log(texts::LOG_CLOSING_HUNG)};

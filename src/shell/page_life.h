@@ -80,11 +80,11 @@ class PageLife {
   PageLifeEffects session_stop();
 
   // Why a page that asks before it is left is being left now: while a close waits for it, the program ends.
-  Leaving leaving() const { return m_close == Close::None ? Leaving::Page : Leaving::Program; }
+  Leaving leaving() const { return m_close == Close::Open ? Leaving::Page : Leaving::Program; }
 
  private:
   enum class Close {
-    None,      // nothing asked
+    Open,      // nothing asked
     Asking,    // the page was asked and has until the timer runs out
     Deciding,  // the page's leave-page question waits for the user, with no time limit
     Closed,    // the window is closing: nothing more happens
@@ -92,7 +92,7 @@ class PageLife {
   PageLifeEffects close();
   PageLifeEffects answer_query(bool ok);
 
-  Close m_close = Close::None;
+  Close m_close = Close::Open;
   bool m_question_up = false;  // the page's leave-page question waits for the user
   bool m_joined = false;       // the session client was started
   bool m_query = false;        // a query of the session manager waits for the page's probe
