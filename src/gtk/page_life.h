@@ -8,6 +8,7 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/session_client.h"
 #include "shell/page_life.h"
+#include "shell/test_settings.h"
 
 namespace orvanto::gtk {
 
@@ -60,7 +61,7 @@ class PageLife {
 
   GObjectPtr<WebKitWebView> m_view;
   Hooks m_hooks;
-  shell::PageLife m_life;
+  shell::PageLife m_life{shell::test_settings().answer_bound.value_or(shell::PageLife::ANSWER_BOUND)};
   std::unique_ptr<SessionClient> m_session;  // from the first finished load: nothing of it on the way to the page
   GObjectPtr<GCancellable> m_probe;          // the probe under way
   guint m_close_timer = 0;

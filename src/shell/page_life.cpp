@@ -8,10 +8,6 @@ namespace {
 
 using Kind = PageLifeEffect::Kind;
 
-PageLifeEffect start(PageTimer timer) {
-  return {.kind = Kind::StartTimer, .timer = timer, .delay = PageLife::ANSWER_BOUND};
-}
-
 PageLifeEffect stop(PageTimer timer) {
   return {.kind = Kind::StopTimer, .timer = timer};
 }
@@ -25,6 +21,10 @@ void append(PageLifeEffects& to, PageLifeEffects more) {
 }
 
 }  // namespace
+
+PageLifeEffect PageLife::start(PageTimer timer) const {
+  return {.kind = Kind::StartTimer, .timer = timer, .delay = m_answer_bound};
+}
 
 PageLifeEffects PageLife::load_started() {
   // The page closes only what the user asked to close: on its own it never ends the program.

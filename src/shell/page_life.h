@@ -58,6 +58,9 @@ class PageLife {
   // engine itself reports a page as not responding, so a page that is still silent then is taken for hung.
   static constexpr std::chrono::milliseconds ANSWER_BOUND{3000};
 
+  // The page has `answer_bound` to answer (a test build may shorten it).
+  explicit PageLife(std::chrono::milliseconds answer_bound = ANSWER_BOUND) : m_answer_bound(answer_bound) {}
+
   // The view's loads. A load that starts while a close waits means the page let go.
   PageLifeEffects load_started();
   PageLifeEffects load_finished();
@@ -91,7 +94,9 @@ class PageLife {
   };
   PageLifeEffects close();
   PageLifeEffects answer_query(bool ok);
+  PageLifeEffect start(PageTimer timer) const;
 
+  std::chrono::milliseconds m_answer_bound;
   Close m_close = Close::Open;
   bool m_question_up = false;  // the page's leave-page question waits for the user
   bool m_joined = false;       // the session client was started

@@ -230,6 +230,16 @@ TEST(PageLife, AnswersTheSessionManagerWithoutLeavingThePage) {
     replay(c);
 }
 
+TEST(PageLife, GivesThePageTheBoundItWasGiven) {
+  const std::chrono::milliseconds shortened{1200};  // as a test build may start it
+  PageLife closing(shortened);
+  EXPECT_EQ(closing.close_asked(true),
+            (PageLifeEffects{ASK_PAGE, {.kind = Kind::StartTimer, .timer = PageTimer::Close, .delay = shortened}}));
+  PageLife asked(shortened);
+  EXPECT_EQ(asked.session_query(),
+            (PageLifeEffects{PROBE, {.kind = Kind::StartTimer, .timer = PageTimer::Query, .delay = shortened}}));
+}
+
 TEST(PageLife, TheQuestionNamesTheProgramOnlyWhileAClose) {
   PageLife life;
   EXPECT_EQ(life.leaving(), Leaving::Page);  // a reload's question
