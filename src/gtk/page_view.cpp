@@ -51,6 +51,7 @@ gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
     }
     return !parts.builder.on_navigation || parts.builder.on_navigation(url, gesture);
   });
+  if (use && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) parts.recovery.navigation_allowed(action);
   if (use) {
     webkit_policy_decision_use(decision);
   } else {

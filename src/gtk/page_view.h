@@ -15,7 +15,8 @@ class ScriptDialogs;
 class Downloads;
 
 // The web view's engine signals, each connected once, here, and handed to the window's parts in a fixed order:
-//   decide-policy        the downloads (a link may start one), then the navigation hooks of the window builder
+//   decide-policy        the downloads (a link may start one), then the navigation hooks of the window builder,
+//                        then recovery (whether an allowed navigation may be made again)
 //   create               the new-window hook (no window is ever created)
 //   load-changed         permissions (a new top document drops its frames), first look, recovery (which may load
 //                        something else in answer), page life (a close that waits, the session client), then the

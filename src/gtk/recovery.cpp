@@ -1,17 +1,14 @@
 #include "gtk/recovery.h"
 
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "base/json_text.h"
 #include "base/log.h"
 #include "base/no_throw.h"
-#include "orvanto/config.h"
 #include "shell/local_pages.h"
+#include "shell/test_settings.h"
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
@@ -58,22 +55,14 @@ std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 std::chrono::milliseconds studio_load_bound() {
-#if ORVANTO_READS_TEST_SETTINGS
-  const char* text = std::getenv("ORVANTO_TEST_LOAD_BOUND_MS");
-  unsigned value = 0;
-  if (text != nullptr) {
-    const char* end = text + std::strlen(text);
-    auto [stop, error] = std::from_chars(text, end, value);
-    if (error == std::errc{} && stop == end && value > 0) return std::chrono::milliseconds{value};
-  }
-#endif
-  return shell::Recovery::LOAD_BOUND;
+  return shell::test_settings().load_bound.value_or(shell::Recovery::LOAD_BOUND);
 }
 
 Recovery::Recovery(WebKitWebView* view, MessageArea& messages, std::string studio_url,
                    std::chrono::milliseconds load_bound, platform::PageEndedHook on_page_ended)
     : m_view(hold(view)),
-      m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL), load_bound),
+      m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL), load_bound,
+                 shell::test_settings().first_retry.value_or(shell::RetrySchedule::FIRST)),
       m_bar(messages, BarPlace::AboveView, BarClose::Withheld,
             [this](BarResponse) { handle(shell::recovery_event::BarButton{.responsive = responsive()}); }),
       m_on_page_ended(std::move(on_page_ended)),
@@ -94,6 +83,16 @@ void Recovery::dialog_opened() {
 
 void Recovery::dialog_closed() {
   handle(shell::recovery_event::DialogClosed{.responsive = responsive()});
+}
+
+void Recovery::navigation_allowed(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  const char* method = webkit_uri_request_get_http_method(request);  // null where it is no HTTP request
+  no_throw([&] {
+    handle(shell::recovery_event::NavigationAllowed{.address = uri != nullptr ? uri : "",
+                                                    .method = method != nullptr ? method : ""});
+  });
 }
 
 void Recovery::load_changed(WebKitLoadEvent event) {

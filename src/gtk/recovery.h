@@ -15,8 +15,7 @@
 
 namespace orvanto::gtk {
 
-// The bound of a studio load: shell::Recovery::LOAD_BOUND, or in a development or test build
-// ORVANTO_TEST_LOAD_BOUND_MS from the environment (the production build has no code that reads it).
+// The bound of a studio load: shell::Recovery::LOAD_BOUND, unless a test build shortens it (shell/test_settings.h).
 std::chrono::milliseconds studio_load_bound();
 
 // Keeps the studio page on screen: a failed load shows the boot page's failure screen and tries again by
@@ -40,6 +39,9 @@ class Recovery {
   // A script dialog of the page came up, or the user answered it: while it waits, the page is not hung.
   void dialog_opened();
   void dialog_closed();
+
+  // A navigation of any frame that the window's policy allowed: whether its load may be made again.
+  void navigation_allowed(WebKitNavigationAction* action);
 
   // The view's loads, from the window's handlers. `load_failed` answers whether the failure was taken care of;
   // false leaves it to the engine's own error page.

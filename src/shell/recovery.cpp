@@ -173,11 +173,30 @@ RecoveryEffect effect(Kind kind, std::string text = {}) {
 
 }  // namespace
 
-Recovery::Recovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound)
-    : m_studio_url(std::move(studio_url)), m_boot_page_url(std::move(boot_page_url)), m_load_bound(load_bound) {}
+Replay replay_of(std::string_view http_method) {
+  return http_method.empty() || http_method == "GET" || http_method == "HEAD" ? Replay::Safe : Replay::Unsafe;
+}
+
+Recovery::Recovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound,
+                   std::chrono::milliseconds first_retry)
+    : m_studio_url(std::move(studio_url)),
+      m_boot_page_url(std::move(boot_page_url)),
+      m_load_bound(load_bound),
+      m_schedule(first_retry) {}
 
 RecoveryEffects Recovery::handle(const RecoveryEvent& event) {
   return std::visit([this](const auto& e) { return on(e); }, event);
+}
+
+RecoveryEffects Recovery::on(const recovery_event::NavigationAllowed& event) {
+  // The engine asks about every frame's navigations, so a page's frames can fill this up to its bound: the
+  // oldest goes first, and a fetch of an address takes it off.
+  constexpr std::size_t REMEMBERED = 16;
+  std::erase(m_sent, event.address);
+  if (replay_of(event.method) == Replay::Safe) return {};
+  if (m_sent.size() == REMEMBERED) m_sent.pop_front();
+  m_sent.push_back(event.address);
+  return {};
 }
 
 RecoveryEffects Recovery::on(const recovery_event::Started& event) {
@@ -196,7 +215,10 @@ RecoveryEffects Recovery::on(const recovery_event::Committed& event) {
   RecoveryEffects effects;
   stop_watching_load(effects);  // a response came
   m_committed = event.address;
+  m_committed_replay = replay_of_load(m_committed);
+  m_sent.clear();
   m_failure_page_ready = false;
+  if (is_web(m_committed) && m_committed_replay == Replay::Safe) m_fetched = m_committed;
   if (is_local(m_committed)) return effects;
   m_failing = false;
   m_schedule.reset();
@@ -227,11 +249,11 @@ RecoveryEffects Recovery::on(const recovery_event::Failed& event) {
   m_failure = event.kind;
   if (event.kind == FailureKind::Certificate) {
     // A server with a wrong certificate is not asked again and again: only the user retries.
-    show_failure(effects, failure_log(event.kind, event.detail, event.address, RetryMode::Manual), event.address,
-                 std::nullopt, event.at);
+    show_failure(effects, failure_log(event.kind, event.detail, event.address, RetryMode::Manual),
+                 replayable(event.address), std::nullopt, event.at);
   } else {
-    show_failure(effects, failure_log(event.kind, event.detail, event.address, RetryMode::Automatic), event.address,
-                 m_schedule.next(), event.at);
+    show_failure(effects, failure_log(event.kind, event.detail, event.address, RetryMode::Automatic),
+                 replayable(event.address), m_schedule.next(), event.at);
   }
   return effects;
 }
@@ -315,8 +337,8 @@ RecoveryEffects Recovery::on(const recovery_event::LoadTimerFired& event) {
   m_failure = FailureKind::TimedOut;
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(m_load_bound).count();
   std::string detail = std::string(texts::NO_RESPONSE_FOR) + std::to_string(seconds) + std::string(texts::SECONDS);
-  show_failure(effects, failure_log(FailureKind::TimedOut, detail, address, RetryMode::Automatic), address,
-               m_schedule.next(), event.at);
+  std::string text = failure_log(FailureKind::TimedOut, detail, address, RetryMode::Automatic);
+  show_failure(effects, std::move(text), replayable(std::move(address)), m_schedule.next(), event.at);
   return effects;
 }
 
@@ -415,8 +437,23 @@ const std::string& Recovery::retry_address() const {
 }
 
 std::string Recovery::studio_address() const {
-  if (is_web(m_committed)) return m_committed;
+  if (is_web(m_committed)) return m_committed_replay == Replay::Safe ? m_committed : fetched_address();
   return retry_address();
+}
+
+const std::string& Recovery::fetched_address() const {
+  return m_fetched.empty() ? m_studio_url : m_fetched;
+}
+
+Replay Recovery::replay_of_load(std::string_view address) const {
+  // A redirection was allowed as a navigation of its own, with the method that it goes on with.
+  return std::ranges::find(m_sent, address) == m_sent.end() ? Replay::Safe : Replay::Unsafe;
+}
+
+std::string Recovery::replayable(std::string address) const {
+  // Loaded again by GET, a form's address gives at best a page of its own, often an empty one, and never the
+  // studio: the studio comes back from where it was fetched.
+  return replay_of_load(address) == Replay::Safe ? address : fetched_address();
 }
 
 }  // namespace orvanto::shell

@@ -50,18 +50,21 @@ inline constexpr int NETWORK_ERROR_CANCELLED = 302;
 // navigation policy refused them, the response became a refused download) are interrupted.
 FailureKind failure_kind(LoadError error);
 
-// The delays between automatic tries: 2 s, doubling, at most 30 s; back to the start after a success.
+// The delays between automatic tries: 2 s (or `first`), doubling, at most 30 s; back to the start after a success.
 class RetrySchedule {
  public:
   static constexpr std::chrono::milliseconds FIRST{2000};
   static constexpr std::chrono::milliseconds LONGEST{30000};
 
+  explicit RetrySchedule(std::chrono::milliseconds first = FIRST) : m_first(first), m_next(first) {}
+
   // The delay before the next try; each call moves one step on.
   std::chrono::milliseconds next();
-  void reset() { m_next = FIRST; }
+  void reset() { m_next = m_first; }
 
  private:
-  std::chrono::milliseconds m_next = FIRST;
+  std::chrono::milliseconds m_first;
+  std::chrono::milliseconds m_next;
 };
 
 // Counts deaths of the page's process: the third within a minute is a crash loop.
@@ -85,6 +88,12 @@ std::string failure_log(FailureKind kind, std::string_view detail, std::string_v
 // The certificate's problems in words, from GTlsCertificateFlags, joined with "; ".
 std::string certificate_problems(std::uint32_t tls_flags);
 
+// Whether a load may be made again as it was: a GET (or HEAD, or a load of no HTTP at all) only fetches, while any
+// other method (a form's POST) sends something that the user sent once. `http_method` is as the engine gives it,
+// empty where the load is no HTTP request.
+enum class Replay { Safe, Unsafe };
+Replay replay_of(std::string_view http_method);
+
 // The message bar above the page.
 enum class Bar { Hidden, Unreachable, Hung };
 
@@ -92,6 +101,12 @@ enum class ReloadCache { Use, Bypass };
 
 // What the engine reports, unwrapped into plain values.
 namespace recovery_event {
+// The engine may go on to `address` with the HTTP method `method` (empty where it is no HTTP request), in the main
+// frame or in another one.
+struct NavigationAllowed {
+  std::string address;
+  std::string method;
+};
 // A main-frame load of `address` began, or was redirected to `address`.
 struct Started {
   std::string address;
@@ -150,10 +165,11 @@ struct BarButton {
 }  // namespace recovery_event
 
 using RecoveryEvent =
-    std::variant<recovery_event::Started, recovery_event::Committed, recovery_event::Finished, recovery_event::Failed,
-                 recovery_event::ProcessDied, recovery_event::Responsiveness, recovery_event::NetworkChanged,
-                 recovery_event::DialogOpened, recovery_event::DialogClosed, recovery_event::RetryTimerFired,
-                 recovery_event::LoadTimerFired, recovery_event::ReloadKey, recovery_event::BarButton>;
+    std::variant<recovery_event::NavigationAllowed, recovery_event::Started, recovery_event::Committed,
+                 recovery_event::Finished, recovery_event::Failed, recovery_event::ProcessDied,
+                 recovery_event::Responsiveness, recovery_event::NetworkChanged, recovery_event::DialogOpened,
+                 recovery_event::DialogClosed, recovery_event::RetryTimerFired, recovery_event::LoadTimerFired,
+                 recovery_event::ReloadKey, recovery_event::BarButton>;
 
 // One thing for the backend to do, in the order given.
 struct RecoveryEffect {
@@ -194,12 +210,15 @@ class Recovery {
   static constexpr std::chrono::milliseconds LOAD_BOUND{45000};
 
   // `studio_url` is what a retry loads when no other studio address failed; `boot_page_url` is the local page
-  // whose failed state is the failure screen; a studio load without a response within `load_bound` times out.
-  Recovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound = LOAD_BOUND);
+  // whose failed state is the failure screen; a studio load without a response within `load_bound` times out;
+  // the first automatic try comes `first_retry` after the failure.
+  Recovery(std::string studio_url, std::string boot_page_url, std::chrono::milliseconds load_bound = LOAD_BOUND,
+           std::chrono::milliseconds first_retry = RetrySchedule::FIRST);
 
   RecoveryEffects handle(const RecoveryEvent& event);
 
  private:
+  RecoveryEffects on(const recovery_event::NavigationAllowed& event);
   RecoveryEffects on(const recovery_event::Started& event);
   RecoveryEffects on(const recovery_event::Committed& event);
   RecoveryEffects on(const recovery_event::Finished& event);
@@ -226,6 +245,13 @@ class Recovery {
   const std::string& retry_address() const;
   // The studio address to bring back: the studio document on screen, else `retry_address`.
   std::string studio_address() const;
+  // What brings back a studio load that cannot be made again: the last studio document that came by GET, else the
+  // start address.
+  const std::string& fetched_address() const;
+  // Whether the main-frame load of `address` may be made again.
+  Replay replay_of_load(std::string_view address) const;
+  // `address`, or where its load sent something, the address that brings the studio back in its place.
+  std::string replayable(std::string address) const;
 
   std::string m_studio_url;
   std::string m_boot_page_url;
@@ -248,6 +274,13 @@ class Recovery {
   std::optional<Clock::time_point> m_retry_due;
   bool m_watching_network = false;
   std::optional<std::string> m_loading;  // the studio address whose load waits for a response
+
+  // The addresses that the engine was allowed to send something to since the last document committed, the latest
+  // last. The engine names the address of a form's load only once it fails or commits: until then the view still
+  // shows the document that sent it.
+  std::deque<std::string> m_sent;
+  Replay m_committed_replay = Replay::Safe;  // the document on screen
+  std::string m_fetched;                     // the last studio document that came by GET
 };
 
 }  // namespace orvanto::shell

@@ -167,9 +167,10 @@ class Studio:
     Pages are registered by path (`pages`), with "/my-studio/" served for any query. A page reports what it
     observed by posting JSON to "/report"; the test reads the reports in order. `visits` holds the Host header and
     the path of every page request, so a test can tell which host the engine asked for. `headers` adds response
-    headers to a page by path. While `resetting` is set, every connection is reset as soon as it is accepted, as
-    a server that is down or restarting does; `resets` counts them. While `silent` is set (`set_silent`), every
-    connection is accepted and never answered, not even its TLS handshake, as a stuck server's are.
+    headers to a page by path. While `resetting` is set, every connection is reset as soon as it is accepted, and
+    one that was open already at its next request (but for reports), as a server that is down or restarting does;
+    `resets` counts them. While `silent` is set (`set_silent`), every connection is accepted and never answered,
+    not even its TLS handshake, as a stuck server's are.
     `connections` counts every connection.
     A page that the test `hold`s is answered only once the test `release`s it, as a slow studio's is; a `slow`
     file sends its first part at once and the rest only then.
@@ -204,17 +205,22 @@ class Studio:
                 with studio.lock:
                     studio.connections += 1
                 if studio.resetting:
-                    with studio.lock:
-                        studio.resets += 1
-                    # A zero linger time makes close() send a reset instead of an orderly end.
-                    self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                    self.request.close()
+                    self.reset()
                     return
                 if studio.silent:
                     with studio.lock:
                         studio.lock.wait_for(lambda: not studio.silent, 300)
                     return
                 super().handle()
+
+            def reset(self):
+                """Resets this connection, as a server that is down or restarting does."""
+                with studio.lock:
+                    studio.resets += 1
+                # A zero linger time makes close() send a reset instead of an orderly end.
+                self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.request.close()
+                self.close_connection = True
 
             def do_GET(self):
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
@@ -223,6 +229,9 @@ class Studio:
                     studio.visits.append((self.headers.get("Host", ""), self.path))
                     page = studio.pages.get(path)
                     held = studio.held.get(path)
+                if studio.resetting:
+                    self.reset()  # a request on a connection that was open before the server went away
+                    return
                 if held is not None and (page is None or page[0] != SLOW):
                     held.wait(60)
                 if page is None:
@@ -271,6 +280,9 @@ class Studio:
                     with studio.lock:
                         studio.reports.append(json.loads(body))
                         studio.lock.notify_all()
+                elif studio.resetting:
+                    self.reset()
+                    return
                 self.answer(204, "text/plain", b"")
 
         self.handler = Handler

@@ -10,17 +10,32 @@ import tempfile
 import time
 import unittest
 
-from harness import CONFIG, STUDIO_PAGE, html, wait_until, web_processes
+from harness import CONFIG, STUDIO, STUDIO_PAGE, html, wait_until, web_processes
 from window_session import LOADED_PAGE, WindowSessionTestCase
 
 PROCESS_CRASHED = "процесс страницы аварийно завершился"
 CRASH_LOOP = "Страница студии несколько раз подряд аварийно завершилась."
 CERTIFICATE = "Сертификат сервера студии не прошёл проверку: сертификат выдан неизвестным удостоверяющим центром"
 UNRESPONSIVE = "страница студии не отвечает"
-TIMED_OUT = "Сервер студии не ответил вовремя. Нет ответа за 3 с."
+TIMED_OUT = "Сервер студии не ответил вовремя. Нет ответа за 1 с."
+FAILED_AT = "Адрес: "
+
+# The test build takes shorter bounds from the environment: a studio load's, and the first automatic retry's
+# delay (the later ones double from it).
+SHORT_LOAD_BOUND = {"ORVANTO_TEST_LOAD_BOUND_MS": "1000"}
+FIRST_RETRY = 0.25
+SHORT_RETRY = {"ORVANTO_TEST_FIRST_RETRY_MS": str(int(FIRST_RETRY * 1000))}
+# How much longer than a bound a test waits to be sure that what the bound would bring did not happen.
+MARGIN = 1.0
 
 
 class Recovery(WindowSessionTestCase):
+    def wait_hung(self, program, window):
+        """Presses a key now and then until the program reports the page hung: the engine calls a page unresponsive
+        once input goes unanswered for a while, and the page hangs only a moment after it reported."""
+        hung = wait_until(lambda: UNRESPONSIVE in program.said() or self.press(window, "a"), timeout=30, interval=1)
+        self.assertTrue(hung, program.said())
+
     def test_a_killed_page_process_comes_back_and_a_crash_loop_waits_for_the_user(self):
         self.studio.page("/my-studio/", LOADED_PAGE)
         program = self.launch()
@@ -31,10 +46,11 @@ class Recovery(WindowSessionTestCase):
             self.assertTrue(self.wait_loads(count, timeout=15), f"no reload after kill {count - 1}")
         self.assertTrue(all(r["shell"] for r in self.loads()), self.loads())
 
-        # The third death within a minute: the failure screen, no reload of its own.
+        # The third death within a minute: the failure screen, no reload of its own (which would come at once).
         for pid in web_processes(program.process.pid):
             os.kill(pid, signal.SIGKILL)
-        time.sleep(5)
+        self.assertTrue(wait_until(lambda: CRASH_LOOP in program.said(), timeout=15), program.said())
+        time.sleep(MARGIN)
         self.assertEqual(len(self.loads()), 3)
         self.press(self.window_id(), "F5")
         self.assertTrue(self.wait_loads(4, timeout=15), "F5 did not bring the studio back")
@@ -45,7 +61,7 @@ class Recovery(WindowSessionTestCase):
     def test_a_studio_that_resets_every_connection_comes_back_by_itself(self):
         self.studio.page("/my-studio/", LOADED_PAGE)
         self.studio.resetting = True
-        program = self.launch()
+        program = self.launch(env=SHORT_RETRY)
         # The first try and at least one retry meet the reset. The engine makes up to two connections for the
         # first try, so only a third reset is sure to come from a retry.
         self.assertTrue(wait_until(lambda: self.studio.resets >= 3, timeout=20), self.studio.resets)
@@ -59,10 +75,9 @@ class Recovery(WindowSessionTestCase):
     def test_a_studio_that_never_answers_times_out_and_is_tried_again(self):
         self.studio.page("/my-studio/", LOADED_PAGE)
         self.studio.set_silent(True)
-        # The test build takes a short bound for a studio load from the environment.
-        program = self.launch(env={"ORVANTO_TEST_LOAD_BOUND_MS": "3000"})
-        # The first load times out after 3 s and shows the failure screen; the retry 2 s later hangs as well and
-        # times out in turn, and the backoff goes on.
+        program = self.launch(env={**SHORT_LOAD_BOUND, **SHORT_RETRY})
+        # The first load times out after its bound and shows the failure screen; the retry hangs as well and times
+        # out in turn, and the backoff goes on.
         self.assertTrue(wait_until(lambda: program.said().count(TIMED_OUT) >= 2, timeout=25), program.said())
         self.assertIn("Адрес: " + STUDIO_PAGE, program.said())
         self.assertIn("Студия откроется сама", program.said())
@@ -76,10 +91,9 @@ class Recovery(WindowSessionTestCase):
     def test_a_network_change_retries_at_once(self):
         self.studio.page("/my-studio/", LOADED_PAGE)
         self.studio.resetting = True
-        self.launch()
-        # Tries at about 0, 2, 6 and 14 seconds (the engine makes two connections for the first); the next one
-        # would wait 16 seconds more.
-        self.assertTrue(wait_until(lambda: self.studio.resets >= 5, timeout=40), self.studio.resets)
+        # The first retry would wait 20 seconds.
+        program = self.launch(env={"ORVANTO_TEST_FIRST_RETRY_MS": "20000"})
+        self.assertTrue(wait_until(lambda: FAILED_AT in program.said(), timeout=20), program.said())
         self.studio.resetting = False
         subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
         self.addCleanup(subprocess.run, ["ip", "route", "del", "default", "dev", "lo"])
@@ -116,10 +130,10 @@ class Recovery(WindowSessionTestCase):
                         "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
                        check=True, capture_output=True)
         self.studio.page("/my-studio/", LOADED_PAGE)
-        program = self.launch()
-        self.assertTrue(wait_until(lambda: self.studio.connections >= 1, timeout=15))
-        # With the backoff of an unreachable studio, ten seconds would hold three tries or more.
-        time.sleep(10)
+        program = self.launch(env=SHORT_RETRY)
+        self.assertTrue(wait_until(lambda: CERTIFICATE in program.said(), timeout=15), program.said())
+        # The backoff of an unreachable studio would make three tries in this time.
+        time.sleep(FIRST_RETRY * 7 + MARGIN)
         self.assertLessEqual(self.studio.connections, 2)
         self.assertEqual(self.loads(), [])
         # The user can still ask again; it fails the same way.
@@ -129,6 +143,32 @@ class Recovery(WindowSessionTestCase):
         self.assertEqual(self.loads(), [])
         err = self.stop_and_read(program)
         self.assertIn(CERTIFICATE, err)
+
+    def test_a_form_sent_while_the_studio_is_away_is_never_sent_again_and_the_studio_comes_back(self):
+        # A studio page that sends a form (a POST) at a key press; the server goes away just before.
+        self.studio.page("/my-studio/", html("""
+<form method=post action="/my-studio/saved"><input name=brief value=draft></form>
+<script>
+report({loaded: true, shell: window.__ORVANTO_SHELL__ === true});
+document.addEventListener('keydown', () => document.forms[0].submit());
+</script>"""))
+        program = self.launch(env=SHORT_RETRY)
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+        self.studio.resetting = True
+        self.press(window, "s")
+        self.assertTrue(wait_until(lambda: FAILED_AT + STUDIO + "/my-studio/saved" in program.said(), timeout=15),
+                        program.said())
+        # A retry meets the server away too; then it is back.
+        resets = self.studio.resets
+        self.assertTrue(wait_until(lambda: self.studio.resets > resets, timeout=15))
+        self.studio.resetting = False
+        self.assertTrue(self.wait_loads(2, timeout=20), ("the studio did not come back by itself", self.studio.requests,
+                                                         program.said()))
+        self.assertTrue(self.loads()[1]["shell"])
+        # The form's address was never loaded again, not even without its data.
+        self.assertNotIn("/my-studio/saved", self.studio.requests)
+        self.assertIsNone(program.process.poll())
 
     def test_a_mail_link_leaves_the_studio_in_place_and_the_reload_key_brings_it_back(self):
         # The link fills the page, so that a real click anywhere hits it; the page's own state reports after it.
@@ -165,9 +205,7 @@ document.getElementById('mail').addEventListener('click', () => {
         self.studio.wait_reports(1)
         self.studio.page("/my-studio/", LOADED_PAGE)
         window = self.window_id()
-        time.sleep(1)
-        self.press(window, "a")  # input that the page never answers
-        time.sleep(6)
+        self.wait_hung(program, window)
         self.press(window, "F5")
         self.assertTrue(self.wait_loads(1, timeout=20), "the hung page was not reloaded")
         err = self.stop_and_read(program)
@@ -179,9 +217,7 @@ document.getElementById('mail').addEventListener('click', () => {
         program = self.launch()
         self.studio.wait_reports(1)
         window = self.window_id()
-        time.sleep(1)
-        self.press(window, "a")
-        time.sleep(6)
+        self.wait_hung(program, window)
         self.press(window, "ctrl+q")  # closes the window as its close button does
         status, _, err = program.wait(15)
         self.assertEqual(status, 0)

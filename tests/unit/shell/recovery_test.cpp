@@ -29,6 +29,29 @@ TEST(RetrySchedule, DoublesFromTwoSecondsUpToThirtyAndStartsAgainAfterReset) {
   EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{2s, 4s, 8s, 16s, 30s, 30s, 30s}));
   schedule.reset();
   EXPECT_EQ(schedule.next(), 2s);
+
+  RetrySchedule shortened(250ms);  // as a test build starts it
+  EXPECT_EQ(shortened.next(), 250ms);
+  EXPECT_EQ(shortened.next(), 500ms);
+  shortened.reset();
+  EXPECT_EQ(shortened.next(), 250ms);
+}
+
+TEST(Replay, OnlyLoadsThatFetchMayBeMadeAgain) {
+  struct Case {
+    std::string_view method;
+    Replay replay;
+  };
+  const Case cases[] = {
+      {.method = "GET", .replay = Replay::Safe},    {.method = "HEAD", .replay = Replay::Safe},
+      {.method = "", .replay = Replay::Safe},  // no HTTP request: the boot page, a local file
+      {.method = "POST", .replay = Replay::Unsafe}, {.method = "PUT", .replay = Replay::Unsafe},
+      {.method = "get", .replay = Replay::Unsafe},  // methods are case-sensitive: not the GET that we know
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    EXPECT_EQ(replay_of(c.method), c.replay);
+  }
 }
 
 struct CrashCase {
@@ -166,6 +189,11 @@ const ev::Committed BOOT_PAGE{.address = BOOT};
 const ev::ReloadKey RELOAD{.cache = ReloadCache::Use, .responsive = true};
 const ev::Started STARTED{.address = STUDIO};
 const ev::LoadTimerFired TIMED_OUT{.loading = true, .at = T0};
+// A form of the studio page sent to FORM (a POST): its answer is a document that a GET does not give.
+const std::string FORM = "https://studio.example/my-studio/saved";
+const ev::NavigationAllowed SEND_FORM{.address = FORM, .method = "POST"};
+// When a form's load starts, the engine still names the document that sent it.
+const ev::Started FORM_STARTED{.address = ROOM};
 
 const EventCase EVENT_CASES[] = {
     // Failures.
@@ -210,6 +238,49 @@ const EventCase EVENT_CASES[] = {
      .before = {failed(FailureKind::Refused)},
      .event = ev::Committed{.address = STUDIO},
      .effects = {CANCEL, bar(Bar::Hidden)}},
+
+    // A load that sent a form is never made again: the studio comes back from where it was fetched.
+    {.name = "a failed form's retry loads the studio page fetched before it",
+     .before = {ON_SCREEN, SEND_FORM, FORM_STARTED, failed(FailureKind::Refused, FORM)},
+     .event = ev::RetryTimerFired{},
+     .effects = {load(ROOM)}},
+    {.name = "with nothing fetched before the form, the retry loads the start address",
+     .before = {SEND_FORM, FORM_STARTED, failed(FailureKind::ConnectionLost, FORM)},
+     .event = ev::RetryTimerFired{},
+     .effects = {load(STUDIO)}},
+    {.name = "the failure screen still names the form's address",
+     .before = {ON_SCREEN, SEND_FORM, FORM_STARTED},
+     .event = failed(FailureKind::Refused, FORM),
+     .effects = {STOP_WATCHING_LOAD, log(automatic(FailureKind::Refused, FORM)), load(BOOT), bar(Bar::Unreachable),
+                 WATCH, retry_in(2s)}},
+    {.name = "a form without an answer in time is not sent again either",
+     .before = {ON_SCREEN, SEND_FORM, ev::Started{.address = FORM}, TIMED_OUT},
+     .event = ev::RetryTimerFired{},
+     .effects = {load(ROOM)}},
+    {.name = "while a form's failure is on screen, the reload key brings back the page fetched before",
+     .before = {ON_SCREEN, SEND_FORM, FORM_STARTED, failed(FailureKind::Refused, FORM)},
+     .event = RELOAD,
+     .effects = {CANCEL, load(ROOM)}},
+    {.name = "the form's answer on screen: a dead process brings back the page fetched before",
+     .before = {ON_SCREEN, SEND_FORM, FORM_STARTED, ev::Committed{.address = FORM}},
+     .event = died(0s),
+     .effects = {log(texts::PROCESS_CRASHED), log(texts::LOG_RELOADING), load(ROOM)}},
+    {.name = "a form redirected to a page that is fetched (303) leaves that page to bring back",
+     .before = {SEND_FORM, FORM_STARTED, ev::NavigationAllowed{.address = ROOM, .method = "GET"},
+                ev::Started{.address = ROOM}, ev::Committed{.address = ROOM}},
+     .event = died(0s),
+     .effects = {log(texts::PROCESS_CRASHED), log(texts::LOG_RELOADING), load(ROOM)}},
+    {.name = "a frame's form to another address leaves the main frame's load as it is",
+     .before = {ev::NavigationAllowed{.address = "https://studio.example/widget/send", .method = "POST"},
+                ev::Started{.address = ROOM}, failed(FailureKind::Refused, ROOM)},
+     .event = ev::RetryTimerFired{},
+     .effects = {load(ROOM)}},
+    {.name = "a fetch of the form's address after it was allowed once is a fetch",
+     .before = {SEND_FORM, FORM_STARTED, ev::Committed{.address = FORM},
+                ev::NavigationAllowed{.address = FORM, .method = "GET"}, ev::Started{.address = FORM},
+                failed(FailureKind::Refused, FORM)},
+     .event = ev::RetryTimerFired{},
+     .effects = {load(FORM)}},
 
     // Loads that never answer.
     {.name = "a studio load is timed", .before = {}, .event = STARTED, .effects = {watch_load(Recovery::LOAD_BOUND)}},
@@ -407,6 +478,13 @@ TEST(Recovery, TimesLoadsWithTheBoundItWasGivenAndNamesItOnTheFailureScreen) {
   EXPECT_EQ(effects[1], log(failure_log(FailureKind::TimedOut, "Нет ответа за 3 с.", STUDIO, RetryMode::Automatic)));
   EXPECT_TRUE(effects[1].text.starts_with(texts::TIMED_OUT)) << effects[1].text;
   EXPECT_TRUE(holds_unreachable(recovery));
+}
+
+TEST(Recovery, TriesFirstAfterTheDelayItWasGiven) {
+  Recovery recovery(STUDIO, BOOT, Recovery::LOAD_BOUND, 250ms);
+  EXPECT_EQ(recovery.handle(failed(FailureKind::Refused)).back(), retry_in(250ms));
+  recovery.handle(ev::RetryTimerFired{});
+  EXPECT_EQ(recovery.handle(failed(FailureKind::Refused)).back(), retry_in(500ms));
 }
 
 TEST(Recovery, FailureTextSaysWhatWhereAndHowItGoesOn) {
