@@ -20,6 +20,19 @@ HELD_REASON = "В студии есть несохранённые измене�
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"
 
+# The test build takes a shorter bound for the page's answer to a close from the environment. A window in which
+# something must not happen outlasts that bound by MARGIN.
+ANSWER_BOUND = 1.5
+SHORT_ANSWER = {"ORVANTO_TEST_ANSWER_BOUND_MS": str(int(ANSWER_BOUND * 1000))}
+MARGIN = 1.0
+# The engine calls a page unresponsive when input goes unanswered this long (seconds): its own bound.
+ENGINE_UNRESPONSIVE_AFTER = 3
+
+
+def outlast_answer_bound():
+    """Waits longer than a page that never answers a close may hold it: a person deciding has all the time."""
+    time.sleep(ANSWER_BOUND + MARGIN)
+
 # A text field that asks before the page is left once something was typed into it, as the studio's brief editor
 # does; every input reports the text with the token of this load.
 TYPING_PAGE = html("""
@@ -32,7 +45,17 @@ text.addEventListener('input', () => {
   window.onbeforeunload = (event) => { event.preventDefault(); event.returnValue = ''; };
   report({typed: text.value, token});
 });
-report({loaded: true, token});
+// The field's autofocus may come after this script ran, and a key typed before it would go elsewhere: the page
+// says once that the field has the keyboard.
+let focusSaid = false;
+function sayFocused() {
+  if (focusSaid || document.activeElement !== text || !document.hasFocus()) return;
+  focusSaid = true;
+  report({focused: true, token});
+}
+text.addEventListener('focus', sayFocused);
+window.addEventListener('focus', sayFocused);
+report({loaded: true, token}).then(sayFocused);
 </script>""")
 
 
@@ -104,23 +127,25 @@ class NothingLost(WindowSessionTestCase):
         program = self.launch(env=env)
         self.assertTrue(self.wait_loads(1))
         window = self.window_id()
+        self.press(window)  # brings the window to the front with the keyboard
+        self.assertTrue(wait_until(lambda: any(r.get("focused") for r in self.studio.reports), timeout=10),
+                        "the text field never had the keyboard")
         self.press(window, "a", "b", "c")
         self.assertTrue(wait_until(lambda: any(r["typed"] == "abc" for r in self.typed()), timeout=10))
         return program, window
 
     def test_closing_asks_the_page_and_the_window_stays_until_the_user_leaves(self):
-        program, window = self.start_typing()
+        program, window = self.start_typing(env=SHORT_ANSWER)
         token = self.loads()[0]["token"]
         # Ctrl+Q and the window manager's close (openbox closes on Alt+F4, through WM_DELETE_WINDOW) alike.
         for close in ("ctrl+q", "alt+F4"):
             with self.subTest(close=close):
                 self.press(window, close)
                 dialog = self.wait_dialog()
-                # Longer than the bound of a page that never answers: a person deciding has all the time needed.
-                time.sleep(4)
+                outlast_answer_bound()
                 self.assertIsNone(program.process.poll(), "the program ended while the user was asked")
                 self.answer(dialog, "Escape")  # stay
-                time.sleep(4)
+                outlast_answer_bound()
                 self.assertIsNone(program.process.poll(), "the program ended although the user stayed")
         # The text is still there, and the page is the same one.
         self.press(window, "d")
@@ -155,7 +180,11 @@ class NothingLost(WindowSessionTestCase):
                 self.press(window, key)
                 dialog = self.wait_dialog()
                 self.answer(dialog, "Escape")
-        time.sleep(1)
+        # The same page still takes the text: a reload would have left it at the answer.
+        token = self.loads()[0]["token"]
+        self.press(window, "d")
+        self.assertTrue(wait_until(lambda: any(r["typed"] == "abcd" and r["token"] == token for r in self.typed()),
+                                   timeout=10), self.typed())
         self.assertEqual(len(self.loads()), 1, "the page was reloaded although the user stayed")
 
         self.press(window, "ctrl+r")
@@ -181,9 +210,9 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         self.assertTrue(pages)
         # The reload keys while the alert waits, longer apart than the engine takes to call a page unresponsive.
         self.press(window, "ctrl+r")
-        time.sleep(5)
+        time.sleep(ENGINE_UNRESPONSIVE_AFTER + MARGIN)
         self.press(window, "ctrl+r")
-        time.sleep(2)
+        time.sleep(MARGIN)
         self.assertEqual(web_processes(program.process.pid), pages, "the waiting page's process was ended")
         self.assertNotIn(UNRESPONSIVE, program.said())
         self.assertEqual(self.dialogs(), [dialog])
@@ -194,7 +223,7 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         self.assertNotIn(UNRESPONSIVE, program.said())
 
     def test_a_page_that_never_answers_still_lets_the_program_end(self):
-        program, window = self.start_typing()
+        program, window = self.start_typing(env=SHORT_ANSWER)
         # The page's process is stopped: it will never answer the question whether it may close, and the engine
         # has not noticed yet.
         pages = web_processes(program.process.pid)
@@ -204,8 +233,8 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         started = time.monotonic()
         self.press(window, "ctrl+q")
         self.assertTrue(wait_until(lambda: program.process.poll() is not None, timeout=15))
-        # The bound of 3 seconds, and the time to end.
-        self.assertLess(time.monotonic() - started, 6)
+        # The bound, and the time to end.
+        self.assertLess(time.monotonic() - started, ANSWER_BOUND + 3)
         self.assertEqual(program.process.returncode, 0)
         _, _, err = program.wait(15)
         self.assertIn("не ответила на закрытие вовремя", err)
@@ -340,7 +369,7 @@ class NothingLostOnWayland(StudioTestCase):
 
     def test_closing_and_reloading_ask_the_page(self):
         self.studio.page("/my-studio/", TYPING_PAGE)
-        program = self.launch()
+        program = self.launch(env=SHORT_ANSWER)
         keyboard = WaylandKeyboard(self.display)
         self.addCleanup(keyboard.stop)
         self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if r.get("loaded")]))
@@ -355,7 +384,7 @@ class NothingLostOnWayland(StudioTestCase):
         for key in ("ctrl+q", "alt+F4", "F5"):
             with self.subTest(key=key):
                 keyboard.send("key", key)
-                time.sleep(4)  # longer than the bound of a page that never answers
+                outlast_answer_bound()
                 self.assertIsNone(program.process.poll(), "the program ended without asking")
                 keyboard.send("key", "Escape")
         time.sleep(1)
