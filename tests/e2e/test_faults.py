@@ -360,8 +360,9 @@ class Faults(StudioTestCase):
         program = self.launch()
         self.assertEqual(self.wait_report(0), {"begin": {"ok": True}, "piece": {"ok": None}})
         self.assertEqual(len(temporary_folders(self.desktop_folder(), "c0c0c0c0c0c0")), 1)
+        # A pending export holds no descriptor of its own between calls; only the shared Desktop folder's.
         held = lambda: [t for t in open_descriptors(program.process.pid).values() if ".orvanto-c0c0c0c0c0c0" in t]
-        self.assertTrue(held(), "the pending export holds its hidden folder open")
+        self.assertEqual(held(), [], "the pending export holds its hidden folder open between calls")
 
         self.studio.page("/my-studio/", EXPORT_AFTER_CRASH_PAGE)
         web = web_processes(program.process.pid)
