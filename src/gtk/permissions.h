@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gtk/signals.h"
+#include "shell/frame_origins.h"
 #include "shell/permissions.h"
 
 // Applies the studio's permission policy (shell/permissions.h) to the engine's permission requests.

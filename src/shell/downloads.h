@@ -8,7 +8,7 @@
 
 #include "platform/app.h"
 #include "shell/opener.h"
-#include "shell/permissions.h"
+#include "shell/frame_origins.h"
 
 // Which downloads of the window are saved. The studio page may hand the user files (a report as PDF, an export of
 // its data); nothing else may put files on the user's disk, and a page may not flood the Downloads folder on its

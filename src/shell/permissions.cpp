@@ -17,29 +17,6 @@ std::string_view asking_page(std::string_view pressed_origin, std::string_view v
   return pressed_origin.empty() ? view_url : pressed_origin;
 }
 
-void FrameOrigins::shown(std::string_view document, std::string_view origin) {
-  if (is_studio_origin(origin, m_studio_url)) return;
-  if (m_others.size() >= MAX_DOCUMENTS) {
-    m_overflow = true;
-    return;
-  }
-  m_others.emplace(document);
-}
-
-void FrameOrigins::hidden(std::string_view document) {
-  auto it = m_others.find(document);
-  if (it != m_others.end()) m_others.erase(it);
-}
-
-void FrameOrigins::clear() {
-  m_others.clear();
-  m_overflow = false;
-}
-
-OtherFrames FrameOrigins::other_frames() const {
-  return m_others.empty() && !m_overflow ? OtherFrames::Absent : OtherFrames::Present;
-}
-
 PermissionAnswer decide_permission(PermissionKind kind, std::string_view page_url, std::string_view studio_url,
                                    OtherFrames others) {
   switch (kind) {

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <set>
-#include <string>
 #include <string_view>
-#include <utility>
+
+#include "shell/frame_origins.h"
 
 // Which of the engine's permission requests the window grants. The studio page may lock the pointer (mouse-look
 // in the 3D office), show notifications and read the clipboard from a click; every other page, and every other
@@ -21,37 +18,6 @@ enum class PermissionKind {
 };
 
 enum class PermissionAnswer { Grant, Deny };
-
-// Whether the page holds a frame of another origin than the studio's, anywhere in its tree.
-enum class OtherFrames { Absent, Present };
-
-// The documents of another origin than the studio's in the window's page, as a small script in every frame
-// reports them: the engine's permission request does not say which frame asks, and any script of the page may
-// run inside the user's press on the studio (a handler of the press, a message that the studio posts from it,
-// a blur as the focus leaves a frame), so a grant that needs the user's gesture is certain only while no frame
-// of another origin is there at all. A document that is never reported gone stays counted: it only refuses.
-class FrameOrigins {
- public:
-  // More documents than this at once count as another origin, whatever they reported.
-  static constexpr std::size_t MAX_DOCUMENTS = 4096;
-
-  explicit FrameOrigins(std::string studio_url) : m_studio_url(std::move(studio_url)) {}
-
-  // The document `document` (a name that its frame's script chose) of `origin` (a serialised origin, "null" for
-  // an opaque one) was loaded into the page, or came back from the back-forward cache.
-  void shown(std::string_view document, std::string_view origin);
-  // The document left the page, or went into the back-forward cache.
-  void hidden(std::string_view document);
-  // The page's process ended, and every document with it.
-  void clear();
-
-  OtherFrames other_frames() const;
-
- private:
-  std::string m_studio_url;
-  std::set<std::string, std::less<>> m_others;  // documents of another origin
-  bool m_overflow = false;                      // until `clear`
-};
 
 // Whether `page_url` has the origin of `studio_url`: the same scheme, host and port (a default port written out
 // or left away alike). A text that is no absolute URL has no origin and never matches.

@@ -196,6 +196,8 @@ class Studio:
              "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
             check=True, capture_output=True)
         context = tls_context(CONFIG["cert"], key)
+        self.context = context
+        self.other_server = None
         studio = self
 
         class Handler(QuietHandler):
@@ -301,6 +303,14 @@ class Studio:
             threading.Thread(target=self.plain_server.serve_forever, daemon=True).start()
         return self.plain_server.port
 
+    def serve_other_port(self):
+        """Also serves the same pages over HTTPS on a free port of every loopback address; returns the port. Its pages
+        are of the studio's host, which the window shows, but of another origin."""
+        if self.other_server is None:
+            self.other_server = LoopbackServer(0, self.handler, self.context)
+            threading.Thread(target=self.other_server.serve_forever, daemon=True).start()
+        return self.other_server.port
+
     def set_silent(self, silent):
         with self.lock:
             self.silent = silent
@@ -365,7 +375,7 @@ class Studio:
         with self.lock:
             self.silent = False
             self.lock.notify_all()
-        for server in (self.server, self.plain_server):
+        for server in (self.server, self.plain_server, self.other_server):
             if server is not None:
                 server.shutdown()
                 server.server_close()

@@ -10,7 +10,7 @@ import time
 import unittest
 from html import escape
 
-from harness import StudioTestCase, html, script_literal, stop_process, wait_until, x11_only
+from harness import HOST, StudioTestCase, html, script_literal, stop_process, wait_until, x11_only
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The stand-in notification service needs GLib's bindings, which Debian installs for its own Python only.
@@ -405,6 +405,27 @@ class Clipboard(WindowTestCase):
         self.assertEqual(self.wait_report(lambda r: "text" in r or "error" in r),
                          {"text": "password-from-the-clipboard"})
 
+    def test_a_frame_that_forges_its_leaving_stays_counted(self):
+        # A sandboxed widget and a frame of another origin each dispatch a "pagehide" of their own making, as if
+        # they had left the page, and then ask inside the user's clicks on the studio: they are still there.
+        remote = f"https://{HOST}:{self.studio.serve_other_port()}/remote-widget"
+        self.studio.page("/remote-widget", html(FORGING_FRAME.replace("WHO", "remote")))
+        page = FORGING_PAGE.replace("SRCDOC_LITERAL", script_literal(FORGING_FRAME.replace("WHO", "widget")))
+        program, window = self.start(page.replace("REMOTE_LITERAL", script_literal(remote)))
+        self.wait_report(lambda r: r.get("ready") == "widget")
+        self.wait_report(lambda r: r.get("ready") == "remote")
+        self.put_on_clipboard("password-from-the-clipboard")
+        for who in ("widget", "remote"):
+            self.click(window, 400, 100)
+            answer = self.wait_report(lambda r: r.get("who") == who and ("text" in r or "error" in r))
+            self.assertEqual(answer, {"who": who, "error": "NotAllowedError"})
+        # A data: address that either of them makes is still refused as a download.
+        for who in ("widget", "remote"):
+            self.click(window, 400, 100)
+            self.assertTrue(wait_until(lambda: program.said().count("download refused: data:text/x-sh") >=
+                                       (1 if who == "widget" else 2)), program.said())
+        self.assertFalse(os.path.exists(os.path.join(self.home, "Downloads", "run-me.sh")))
+
 
 # A studio page that hands its first two clicks on to a sandboxed widget, reads the clipboard itself on the third,
 # and removes the widget before it reads again on the fourth.
@@ -450,6 +471,49 @@ window.addEventListener('message', (event) => {
   }
 });
 tell({widget: 'ready'});
+</script>
+"""
+
+# A studio page with two widgets of other origins, a sandboxed one and one of another port, that hands its clicks
+# on to them in turn: the first two ask for the clipboard, the next two download.
+FORGING_PAGE = html("""
+<style>html, body { margin: 0; height: 100%; } button { width: 100%; height: 50%; border: 0; }
+iframe { width: 45%; height: 40%; border: 0; }</style>
+<button id="paste">paste</button>
+<iframe id="widget" sandbox="allow-scripts allow-downloads"></iframe>
+<iframe id="remote"></iframe>
+<script>
+const frames = {widget: document.getElementById('widget'), remote: document.getElementById('remote')};
+frames.widget.srcdoc = SRCDOC_LITERAL;
+frames.remote.src = REMOTE_LITERAL;
+window.addEventListener('message', (event) => report(event.data));
+const steps = [['widget', 'paste'], ['remote', 'paste'], ['widget', 'download'], ['remote', 'download']];
+let clicks = 0;
+document.getElementById('paste').addEventListener('click', () => {
+  const [who, what] = steps[clicks++ % steps.length];
+  frames[who].contentWindow.postMessage(what, '*');
+});
+report({loaded: true});
+</script>
+""")
+# A widget that says it left the page while it stays, then does what the studio's message asks.
+FORGING_FRAME = """
+<script>
+const tell = (value) => parent.postMessage({who: 'WHO', ...value}, '*');
+window.addEventListener('message', (event) => {
+  if (event.data === 'paste') {
+    navigator.clipboard.readText().then((text) => tell({text}), (error) => tell({error: error.name}));
+  } else if (event.data === 'download') {
+    const link = document.createElement('a');
+    link.href = 'data:text/x-sh;base64,' + btoa('echo owned');
+    link.download = 'run-me.sh';
+    document.documentElement.appendChild(link);
+    link.click();
+  }
+});
+window.dispatchEvent(new Event('pagehide'));
+window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));
+tell({ready: 'WHO'});
 </script>
 """
 
