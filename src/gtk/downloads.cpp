@@ -17,9 +17,6 @@ namespace orvanto::gtk {
 
 namespace {
 
-// The bar saying what became of a download goes after this long; the file stays where the bar said.
-constexpr guint BAR_SECONDS = 20;
-
 std::string request_uri(WebKitDownload* download) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
@@ -33,6 +30,19 @@ void refuse(WebKitDownload* download, std::string_view reason, LogLimit& log_lim
                               LogLimit::Clock::now());
   if (line) log_line(*line);
   webkit_download_cancel(download);
+}
+
+// What the engine says of the download that it reports finished. The body's coding is read from the response's
+// headers: the announced length counts coded bytes, the file gets them decoded.
+shell::FinishedDownload finished_download(WebKitDownload* download) {
+  shell::FinishedDownload finished{.received = webkit_download_get_received_data_length(download)};
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (response == nullptr) return finished;
+  finished.announced = webkit_uri_response_get_content_length(response);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* coding = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  finished.coded = coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0;
+  return finished;
 }
 
 }  // namespace
@@ -175,23 +185,32 @@ void Downloads::on_finished(WebKitDownload* download, gpointer self) {
       if (on_bar) downloads->m_bar.hide();
       return;
     }
+    std::string bar_text;
     if (state.failure.empty() && !state.staging.empty()) {
-      auto placed = os::place_download(state.staging, state.folder, [&](unsigned number) {
-        return shell::numbered_download_name(state.name, number);
-      });
-      if (placed.has_value()) {
-        log_line("download saved: " + placed->string());
-        downloads->show_saved(*placed);
-        return;
+      // The engine may report a download finished that the server cut short: it never gets its name.
+      const shell::FinishedDownload finished = finished_download(download);
+      if (shell::judge_finished_download(finished) == shell::DownloadEnd::CutShort) {
+        state.failure = shell::cut_short_reason(finished);
+        bar_text = shell::interrupted_text(state.name, finished);
+      } else {
+        auto placed = os::place_download(state.staging, state.folder, [&](unsigned number) {
+          return shell::numbered_download_name(state.name, number);
+        });
+        if (placed.has_value()) {
+          log_line("download saved: " + placed->string());
+          downloads->show_saved(*placed);
+          return;
+        }
+        state.failure = placed.error();
       }
-      state.failure = placed.error();
     }
     if (!state.staging.empty()) os::discard_download_staging(state.staging);
     if (state.failure.empty()) state.failure = "unknown error";
     auto line = downloads->m_log_limit.admit("download failed", "download failed: " + state.name + ": " + state.failure,
                                              LogLimit::Clock::now());
     if (line) log_line(*line);
-    downloads->show_failure(state.name, state.failure);
+    if (bar_text.empty()) bar_text = shell::failed_text(state.name, state.failure);
+    downloads->show_outcome(GTK_MESSAGE_ERROR, bar_text, std::nullopt);
   });
 }
 
@@ -229,20 +248,13 @@ void Downloads::show_progress() {
 
 void Downloads::show_saved(const std::filesystem::path& file) {
   m_saved_file = file;
-  show_outcome(GTK_MESSAGE_INFO, std::string(shell::texts::DOWNLOAD_SAVED) + file.filename().string(),
-               shell::texts::BUTTON_SHOW_IN_FOLDER);
-}
-
-void Downloads::show_failure(const std::string& name, const std::string& reason) {
-  std::string text = std::string(shell::texts::DOWNLOAD_FAILED);
-  if (!name.empty()) text += "«" + name + "»";
-  show_outcome(GTK_MESSAGE_ERROR, text + ": " + reason, std::nullopt);
+  show_outcome(GTK_MESSAGE_INFO, shell::saved_text(file.filename().string()), shell::texts::BUTTON_SHOW_IN_FOLDER);
 }
 
 void Downloads::show_outcome(GtkMessageType type, const std::string& text, std::optional<std::string_view> button) {
   m_bar.show(type, text, button);
   if (m_hide_source != 0) g_source_remove(m_hide_source);
-  m_hide_source = add_timeout(std::chrono::seconds(BAR_SECONDS), [this] {
+  m_hide_source = add_timeout(shell::OUTCOME_BAR_TIME, [this] {
     m_hide_source = 0;
     m_bar.hide();
   });

@@ -25,8 +25,8 @@ namespace orvanto::gtk {
 // A download is written into a private staging folder beside its final place and moved to a free name only once
 // it is complete, so a failed or cancelled download leaves nothing. From its first byte a bar over the bottom of
 // the page (which keeps its size) shows the download's name and progress with a button that cancels it; then
-// what was saved (with a button that shows the file in its folder) or that saving failed. The window ends its
-// downloads before its widgets go.
+// what was saved (with a button that shows the file in its folder) or that saving failed (a download that the
+// server cut short too). The window ends its downloads before its widgets go.
 class Downloads {
  public:
   // Shows a saved file in the file manager, at the user's request made by an input event at `event_time`.
@@ -66,7 +66,6 @@ class Downloads {
   void show_progress();
   void stop_progress();
   void show_saved(const std::filesystem::path& file);
-  void show_failure(const std::string& name, const std::string& reason);
   void show_outcome(GtkMessageType type, const std::string& text, std::optional<std::string_view> button);
   void bar_response(BarResponse response);
 

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "base/ascii.h"
+#include "shell/download_progress.h"
 #include "shell/navigation.h"
+#include "shell/texts.h"
 
 namespace orvanto::shell {
 
@@ -14,6 +16,17 @@ namespace {
 bool is_studio_address(std::string_view url, std::string_view studio_host) {
   if (!has_scheme(url, "https") && !has_scheme(url, "http")) return false;
   return decide_navigation(url, studio_host) == NavigationVerdict::Allow;
+}
+
+// A number with its thousands apart, as Russian writes it: "20 971 500" (with no-break spaces).
+std::string grouped_digits(std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += "\u00a0";
+    text += digits[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -69,6 +82,44 @@ std::string_view refusal_reason(DownloadVerdict verdict) {
       break;
   }
   return "";
+}
+
+DownloadEnd judge_finished_download(const FinishedDownload& finished) {
+  if (finished.announced == 0 || finished.coded) return DownloadEnd::Complete;
+  return finished.received == finished.announced ? DownloadEnd::Complete : DownloadEnd::CutShort;
+}
+
+std::string cut_short_reason(const FinishedDownload& finished) {
+  return "cut short: " + std::to_string(finished.received) + " of " + std::to_string(finished.announced) +
+         " bytes came";
+}
+
+std::string saved_text(std::string_view file_name) {
+  return std::string(texts::DOWNLOAD_SAVED) + std::string(file_name);
+}
+
+std::string failed_text(std::string_view name, std::string_view reason) {
+  std::string text(texts::DOWNLOAD_FAILED);
+  if (name.empty()) {
+    while (text.ends_with(' '))
+      text.pop_back();
+  } else {
+    text += "«" + std::string(name) + "»";
+  }
+  return text + ": " + std::string(reason);
+}
+
+std::string interrupted_text(std::string_view name, const FinishedDownload& finished) {
+  std::string received = readable_size(finished.received);
+  std::string announced = readable_size(finished.announced);
+  // A few bytes short reads "20 МБ из 20 МБ" when rounded: then the bytes themselves say it.
+  if (received == announced) {
+    received = grouped_digits(finished.received);
+    announced = grouped_digits(finished.announced) + " " + std::string(texts::SIZE_BYTES);
+  }
+  return std::string(texts::DOWNLOAD_INTERRUPTED) + "«" + std::string(name) + "» (" +
+         std::string(texts::DOWNLOAD_RECEIVED) + received + std::string(texts::DOWNLOAD_OF) + announced + ")" +
+         std::string(texts::DOWNLOAD_TRY_AGAIN);
 }
 
 }  // namespace orvanto::shell

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/app.h"
-#include "shell/opener.h"
 #include "shell/frame_origins.h"
+#include "shell/opener.h"
 
 // Which downloads of the window are saved. The studio page may hand the user files (a report as PDF, an export of
 // its data); nothing else may put files on the user's disk, and a page may not flood the Downloads folder on its
@@ -65,5 +66,38 @@ class Downloads {
 
 // Why a download was cancelled, for standard error; empty for Save.
 std::string_view refusal_reason(DownloadVerdict verdict);
+
+// What the engine says of a download that it reports finished: how many bytes came, and how many the response
+// announced.
+struct FinishedDownload {
+  std::uint64_t received = 0;
+  std::uint64_t announced = 0;  // 0: the response did not say (no Content-Length)
+  // Whether the body came under a content coding (its Content-Encoding names one): the announced length then
+  // counts the coded bytes, and the engine writes them decoded.
+  bool coded = false;
+};
+
+enum class DownloadEnd {
+  Complete,  // saved under its name
+  CutShort,  // a failure, however the engine reported it: the file is not what the server announced
+};
+
+// How a download that the engine reports finished ended. A server that speaks HTTP/1.0, or a proxy, may close the
+// connection before the body's announced end, and the engine takes the close for the end: every byte that was
+// announced must have come, no fewer and no more. Where the response announced no length, or one of coded bytes,
+// there is nothing to count against, and the download is complete as reported.
+DownloadEnd judge_finished_download(const FinishedDownload& finished);
+
+// For the log line of a download cut short: "cut short: 7340025 of 20971520 bytes came".
+std::string cut_short_reason(const FinishedDownload& finished);
+
+// How long the bar says what became of a download; the file stays where the bar said.
+inline constexpr std::chrono::seconds OUTCOME_BAR_TIME{20};
+
+// The bar's texts: the file `file_name` was saved; saving the download `name` (empty: not known yet) failed for
+// `reason`; the download `name` was cut short, and may be tried again.
+std::string saved_text(std::string_view file_name);
+std::string failed_text(std::string_view name, std::string_view reason);
+std::string interrupted_text(std::string_view name, const FinishedDownload& finished);
 
 }  // namespace orvanto::shell

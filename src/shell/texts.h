@@ -77,6 +77,9 @@ inline constexpr std::string_view BUTTON_CLOSE = "Закрыть";
 
 inline constexpr std::string_view DOWNLOAD_SAVED = "Файл сохранён: ";
 inline constexpr std::string_view DOWNLOAD_FAILED = "Не удалось сохранить файл ";
+inline constexpr std::string_view DOWNLOAD_INTERRUPTED = "Загрузка прервана, файл не сохранён: ";
+inline constexpr std::string_view DOWNLOAD_RECEIVED = "получено ";
+inline constexpr std::string_view DOWNLOAD_TRY_AGAIN = ". Попробуйте загрузить его ещё раз.";
 inline constexpr std::string_view BUTTON_SHOW_IN_FOLDER = "Показать в папке";
 inline constexpr std::string_view DOWNLOAD_RUNNING = "Загрузка ";
 inline constexpr std::string_view DOWNLOAD_OF = " из ";

@@ -159,6 +159,8 @@ REDIRECT = "redirect"
 TRUNCATED = "truncated"
 # The content type under which Studio.slow keeps a file whose rest waits for the test.
 SLOW = "slow"
+# The content type under which Studio.cut_short keeps a file that an HTTP/1.0 answer ends before its length.
+CUT_SHORT = "cut-short"
 
 
 class Studio:
@@ -261,6 +263,18 @@ class Studio:
                         held.wait(60)
                     self.wfile.write(body[first:])
                     return
+                if content_type == CUT_SHORT:
+                    # An HTTP/1.0 answer, as small servers and some proxies still give: the end of the connection
+                    # ends the body, whatever length it announced.
+                    announced, sent = body
+                    head = ["HTTP/1.0 200 OK", "Content-Type: application/octet-stream",
+                            f"Content-Length: {announced}", "Cache-Control: no-store"]
+                    head += [f"{name}: {value}" for name, value in extra]
+                    self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
+                    self.wfile.write(sent)
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
                 if content_type == TRUNCATED:
                     # Promises twice the body, sends half of that, and hangs up.
                     self.send_response(200)
@@ -340,6 +354,11 @@ class Studio:
     def truncated(self, path, body):
         """Answers requests for `path` with half of a body of twice the length of `body` (bytes), then hangs up."""
         self.page(path, body, TRUNCATED)
+
+    def cut_short(self, path, announced, sent):
+        """Answers requests for `path` over HTTP/1.0 with a length of `announced` bytes, sends `sent` (bytes, fewer or
+        more than that) and closes the connection."""
+        self.page(path, (announced, sent), CUT_SHORT)
 
     def open_gate(self, name):
         """Lets a page that waits in `gate(name)` (GATE_JS) go on."""

@@ -241,6 +241,34 @@ class Downloads(PointerTestCase):
                         self.program.said())
         self.assertEqual(self.listing(), [], "no partial file, no staging folder")
 
+    def test_a_download_cut_short_leaves_nothing_and_can_be_tried_again(self):
+        # An HTTP/1.0 server ends a body by closing the connection, and the engine takes an early close for the end:
+        # twenty bytes short, and 7 MB of 20 MB, are both failures.
+        body = bytes(range(256)) * (20_971_520 // 256)
+        cuts = {"short.bin": len(body) - 20, "cut.bin": 7_340_025}
+        links = ""
+        for name, sent in cuts.items():
+            self.studio.cut_short(f"/files/{name}", len(body), body[:sent])
+            self.studio.headers[f"/files/{name}"] = [("Content-Disposition", f'attachment; filename="{name}"')]
+            links += f'<a id="{name}" href="/files/{name}">{name}</a>'
+        self.studio.page("/my-studio/", html(LINKS_JS + links))
+        self.program = self.launch()
+        self.wait_ready()
+        for name, sent in cuts.items():
+            self.click(name)
+            failed = f"download failed: {name}: cut short: {sent} of {len(body)} bytes came"
+            self.assertTrue(wait_until(lambda: failed in self.program.said()), self.program.said())
+            self.assertEqual(self.listing(), [], "no file under its name, no staged file")
+        self.assertNotIn("download saved", self.program.said())
+        # Once the server sends all of it, the user's next click saves it (a click on the same link within a second
+        # would count as a double click, and not start it again).
+        self.studio.cut_short("/files/cut.bin", len(body), body)
+        time.sleep(1.2)
+        self.click("cut.bin")
+        self.assertTrue(wait_until(lambda: self.listing() == ["cut.bin"]), (self.listing(), self.program.said()))
+        with open(os.path.join(self.downloads(), "cut.bin"), "rb") as saved:
+            self.assertEqual(saved.read(), body)
+
     def test_a_download_killed_half_way_is_removed_at_the_next_start(self):
         self.studio.slow("/files/big.bin", b"x" * (4 * 524288))  # a quarter at once, the rest once released
         self.studio.headers["/files/big.bin"] = [("Content-Disposition", 'attachment; filename="big.bin"')]

@@ -109,5 +109,45 @@ TEST(RefusalReason, EveryRefusalSaysWhyInItsOwnWords) {
   EXPECT_EQ(refusal_reason(OpeningLimit::Verdict::Open), "");
 }
 
+TEST(FinishedDownload, OnlyEveryAnnouncedByteMakesItComplete) {
+  using enum DownloadEnd;
+  struct Case {
+    FinishedDownload finished;
+    DownloadEnd end;
+  };
+  constexpr Case cases[] = {
+      {.finished = {.received = 20'971'520, .announced = 20'971'520}, .end = Complete},
+      // A server that speaks HTTP/1.0 closed the connection 7 MB into 20 MB: the engine says it finished.
+      {.finished = {.received = 7'340'025, .announced = 20'971'520}, .end = CutShort},
+      {.finished = {.received = 20'971'500, .announced = 20'971'520}, .end = CutShort},  // 20 bytes short
+      {.finished = {.received = 0, .announced = 1}, .end = CutShort},                    // not one byte came
+      {.finished = {.received = 1025, .announced = 1024}, .end = CutShort},  // more than announced: not that file
+      {.finished = {.received = 0, .announced = 0}, .end = Complete},        // an empty file, or no length given
+      {.finished = {.received = 4096, .announced = 0}, .end = Complete},     // no length: nothing to count against
+      // A coded body (gzip) announces the coded length and arrives decoded: the lengths cannot be compared.
+      {.finished = {.received = 9000, .announced = 3000, .coded = true}, .end = Complete},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.finished.received << " of " << c.finished.announced);
+    EXPECT_EQ(judge_finished_download(c.finished), c.end);
+  }
+}
+
+TEST(DownloadOutcomeTexts, SayWhatBecameOfTheFileInRussian) {
+  EXPECT_EQ(saved_text("report (1).pdf"), "Файл сохранён: report (1).pdf");
+  EXPECT_EQ(failed_text("report.pdf", "No space left on device"),
+            "Не удалось сохранить файл «report.pdf»: No space left on device");
+  EXPECT_EQ(failed_text("", "no Downloads folder"), "Не удалось сохранить файл: no Downloads folder");  // no name yet
+  EXPECT_EQ(interrupted_text("big.bin", {.received = 7'340'025, .announced = 20'971'520}),
+            "Загрузка прервана, файл не сохранён: «big.bin» (получено 7,0 МБ из 20 МБ). "
+            "Попробуйте загрузить его ещё раз.");
+  // Sizes that read alike once rounded are given in bytes, so that the text does not say that all came.
+  EXPECT_EQ(interrupted_text("big.bin", {.received = 20'971'500, .announced = 20'971'520}),
+            "Загрузка прервана, файл не сохранён: «big.bin» (получено 20\u00a0971\u00a0500 из 20\u00a0971\u00a0520 Б). "
+            "Попробуйте загрузить его ещё раз.");
+  EXPECT_EQ(cut_short_reason({.received = 7'340'025, .announced = 20'971'520}),
+            "cut short: 7340025 of 20971520 bytes came");
+}
+
 }  // namespace
 }  // namespace orvanto::shell
