@@ -269,6 +269,30 @@ class Downloads(PointerTestCase):
         with open(os.path.join(self.downloads(), "cut.bin"), "rb") as saved:
             self.assertEqual(saved.read(), body)
 
+    def test_the_pages_own_blob_and_data_downloads_are_whole(self):
+        # Files that the page makes itself come with a length of their own: counted against it, they are complete.
+        self.studio.page("/my-studio/", html("""
+<script>
+const save = (href, name) => {
+  const link = document.createElement('a');
+  link.href = href;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+};
+addEventListener('load', () => {
+  save(URL.createObjectURL(new Blob(['агент;отчёт\\n7;№12\\n'], {type: 'text/csv'})), 'report.csv');
+  setTimeout(() => save('data:text/plain,' + encodeURIComponent('заметки студии'), 'notes.txt'), 300);
+});
+</script>"""))
+        self.program = self.launch()
+        self.assertTrue(wait_until(lambda: self.listing() == ["notes.txt", "report.csv"]),
+                        (self.listing(), self.program.said()))
+        with open(os.path.join(self.downloads(), "report.csv"), encoding="utf-8") as report:
+            self.assertEqual(report.read(), "агент;отчёт\n7;№12\n")
+        with open(os.path.join(self.downloads(), "notes.txt"), encoding="utf-8") as notes:
+            self.assertEqual(notes.read(), "заметки студии")
+
     def test_a_download_killed_half_way_is_removed_at_the_next_start(self):
         self.studio.slow("/files/big.bin", b"x" * (4 * 524288))  # a quarter at once, the rest once released
         self.studio.headers["/files/big.bin"] = [("Content-Disposition", 'attachment; filename="big.bin"')]
