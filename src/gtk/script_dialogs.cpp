@@ -1,5 +1,7 @@
 #include "gtk/script_dialogs.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/no_throw.h"
@@ -39,6 +41,21 @@ void answer_page(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind, bool 
   }
 }
 
+// Makes `dialog` wide enough that a window manager's title bar can show `title` whole beside its buttons: a short
+// message makes a narrow dialog, whose title a window manager cuts in the middle.
+void fit_title(GtkWidget* dialog, std::string_view title) {
+  // The room that a title bar's icon and buttons take beside the title, in logical pixels.
+  constexpr int TITLE_BAR_BUTTONS = 160;
+  g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(dialog, nullptr);
+  g_autoptr(PangoAttrList) attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_layout_set_attributes(layout, attributes);
+  pango_layout_set_text(layout, title.data(), static_cast<int>(title.size()));
+  int width = 0;
+  pango_layout_get_pixel_size(layout, &width, nullptr);
+  gtk_widget_set_size_request(dialog, width + TITLE_BAR_BUTTONS, -1);
+}
+
 }  // namespace
 
 ScriptDialogs::ScriptDialogs(WebKitWebView* view, GtkWindow* parent, std::string studio_url, Hooks hooks)
@@ -50,6 +67,7 @@ ScriptDialogs::~ScriptDialogs() {
 
 void ScriptDialogs::document_committed(std::string address) {
   m_document = std::move(address);
+  m_streak.page_changed();
 }
 
 void ScriptDialogs::script_dialog(WebKitScriptDialog* dialog) {
@@ -58,10 +76,18 @@ void ScriptDialogs::script_dialog(WebKitScriptDialog* dialog) {
   const bool shown = no_throw(false, [&] {
     // One page process asks one thing at a time; a dialog of a page that went before is dismissed.
     finish(shell::DialogAnswer::Gone, true);
+    const shell::DialogTurn turn = m_streak.opening(kind);
     const char* message = webkit_script_dialog_get_message(dialog);
-    const shell::Leaving leaving = m_hooks.leaving ? m_hooks.leaving() : shell::Leaving::Page;
-    auto look = shell::decide_script_dialog(kind, message != nullptr ? message : "", m_document, m_studio_url, leaving);
-    if (!look) return false;
+    const shell::ScriptDialogSource source{.page_url = m_document,
+                                           .studio_url = m_studio_url,
+                                           .others = m_hooks.others ? m_hooks.others() : shell::OtherFrames::Present,
+                                           .leaving = m_hooks.leaving ? m_hooks.leaving() : shell::Leaving::Page,
+                                           .turn = turn};
+    auto look = shell::decide_script_dialog(kind, message != nullptr ? message : "", source);
+    if (!look) {
+      if (turn != shell::DialogTurn::AnswerAtOnce) m_streak.closed(shell::DialogStreak::Stop::No);
+      return false;
+    }
     show(dialog, kind, *look);
     return true;
   });
@@ -72,12 +98,22 @@ void ScriptDialogs::script_dialog(WebKitScriptDialog* dialog) {
 void ScriptDialogs::show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind,
                          const shell::ScriptDialogLook& look) {
   const bool question = kind != shell::ScriptDialogKind::Alert;
+  // Who speaks is the dialog's first line as well as its title: some window managers cut a title that is wider
+  // than a small dialog, and some show a message dialog without any.
   GtkWidget* widget = gtk_message_dialog_new(
       m_parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", look.question.c_str());
+      question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", std::string(look.title).c_str());
   auto* box = GTK_MESSAGE_DIALOG(widget);
-  gtk_window_set_title(GTK_WINDOW(widget), shell::texts::DIALOG_TITLE.data());
-  if (!look.note.empty()) gtk_message_dialog_format_secondary_text(box, "%s", look.note.data());
+  gtk_window_set_title(GTK_WINDOW(widget), std::string(look.title).c_str());
+  gtk_message_dialog_format_secondary_text(box, "%s", look.question.c_str());
+  GtkContainer* message_area = GTK_CONTAINER(gtk_message_dialog_get_message_area(box));
+  if (!look.note.empty()) {
+    GtkWidget* note = gtk_label_new(std::string(look.note).c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(note), 50);
+    gtk_label_set_xalign(GTK_LABEL(note), 0.0F);
+    gtk_container_add(message_area, note);
+  }
   GtkWidget* cancel = nullptr;
   if (!look.cancel.empty()) cancel = gtk_dialog_add_button(GTK_DIALOG(widget), look.cancel.data(), GTK_RESPONSE_CANCEL);
   GtkWidget* accept = gtk_dialog_add_button(GTK_DIALOG(widget), look.accept.data(), GTK_RESPONSE_ACCEPT);
@@ -89,8 +125,14 @@ void ScriptDialogs::show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kin
     const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
     gtk_entry_set_text(m_entry, text != nullptr ? text : "");
     gtk_entry_set_activates_default(m_entry, TRUE);
-    gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(box)), GTK_WIDGET(m_entry));
+    gtk_container_add(message_area, GTK_WIDGET(m_entry));
   }
+  m_stop = nullptr;
+  if (!look.stop.empty()) {
+    m_stop = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_label(std::string(look.stop).c_str()));
+    gtk_container_add(message_area, GTK_WIDGET(m_stop));
+  }
+  fit_title(widget, look.title);
   m_page_dialog = webkit_script_dialog_ref(dialog);
   m_kind = kind;
   m_dialog = widget;
@@ -103,16 +145,22 @@ void ScriptDialogs::show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kin
 
 void ScriptDialogs::on_response(GtkDialog*, int response, gpointer data) {
   auto* self = static_cast<ScriptDialogs*>(data);
-  // Esc and the dialog's own close button answer no, as the cancel button does.
-  self->finish(response == GTK_RESPONSE_ACCEPT ? shell::DialogAnswer::Yes : shell::DialogAnswer::No, true);
+  // Esc and the dialog's own close button answer no, as the cancel button does. The offer to stop the page's
+  // dialogs holds whichever way the dialog was answered.
+  const bool stop = self->m_stop != nullptr && gtk_toggle_button_get_active(self->m_stop);
+  self->finish(response == GTK_RESPONSE_ACCEPT ? shell::DialogAnswer::Yes : shell::DialogAnswer::No, true,
+               stop ? shell::DialogStreak::Stop::Yes : shell::DialogStreak::Stop::No);
 }
 
 void ScriptDialogs::process_ended() {
   finish(shell::DialogAnswer::Gone, true);  // nobody is left to answer
+  m_streak.page_changed();
 }
 
-void ScriptDialogs::finish(shell::DialogAnswer answer, bool tell) {
+void ScriptDialogs::finish(shell::DialogAnswer answer, bool tell, shell::DialogStreak::Stop stop) {
   if (m_page_dialog == nullptr) return;
+  m_stop = nullptr;
+  m_streak.closed(stop);
   WebKitScriptDialog* page_dialog = std::exchange(m_page_dialog, nullptr);
   GtkWidget* widget = std::exchange(m_dialog, nullptr);
   GtkEntry* entry = std::exchange(m_entry, nullptr);

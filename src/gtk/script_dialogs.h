@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,8 @@ class ScriptDialogs {
     std::function<void(shell::ScriptDialogKind)> opened;
     std::function<void(shell::ScriptDialogKind, shell::DialogAnswer)> closed;
     std::function<shell::Leaving()> leaving;  // why a page that asks before it is left is being left now
+    // Whether the page holds a frame of another origin now, which may be the one that raised a dialog.
+    std::function<shell::OtherFrames()> others;
   };
 
   ScriptDialogs(WebKitWebView* view, GtkWindow* parent, std::string studio_url, Hooks hooks);
@@ -40,7 +43,8 @@ class ScriptDialogs {
 
   void show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind, const shell::ScriptDialogLook& look);
   // Answers the page's dialog, takes the window's dialog down and tells the hooks (unless the window is going).
-  void finish(shell::DialogAnswer answer, bool tell);
+  // `stop`: the user took the dialog's offer to stop the page's further dialogs.
+  void finish(shell::DialogAnswer answer, bool tell, shell::DialogStreak::Stop stop = shell::DialogStreak::Stop::No);
 
   GObjectPtr<WebKitWebView> m_view;
   GtkWindow* m_parent;
@@ -50,8 +54,10 @@ class ScriptDialogs {
   std::string m_document;
   WebKitScriptDialog* m_page_dialog = nullptr;  // referenced while it waits for the user
   shell::ScriptDialogKind m_kind = shell::ScriptDialogKind::Alert;
-  GtkWidget* m_dialog = nullptr;  // the window's dialog while it is up
-  GtkEntry* m_entry = nullptr;    // a prompt's text field
+  GtkWidget* m_dialog = nullptr;      // the window's dialog while it is up
+  GtkEntry* m_entry = nullptr;        // a prompt's text field
+  GtkToggleButton* m_stop = nullptr;  // the check box that stops the page's dialogs, when offered
+  shell::DialogStreak m_streak{std::chrono::steady_clock::now};
 };
 
 }  // namespace orvanto::gtk

@@ -183,6 +183,7 @@ void ShellWindow::add_page_parts() {
           .closed = [&parts](shell::ScriptDialogKind kind,
                              shell::DialogAnswer answer) { parts.life->dialog_closed(kind, answer); },
           .leaving = [&parts] { return parts.life->leaving(); },
+          .others = [&parts] { return parts.permissions->frames().other_frames(); },
       });
   parts.page_view = std::make_unique<PageView>(m_web_view.get(), PageView::Parts{
                                                                      .permissions = *parts.permissions,

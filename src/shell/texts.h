@@ -66,6 +66,12 @@ inline constexpr std::string_view NOTIFICATION_OPEN = "Открыть студи
 
 // The page's script dialogs, and the question of a page that asks before it is left.
 inline constexpr std::string_view DIALOG_TITLE = "Страница студии";
+// The title of a dialog while the page holds a frame of another origin, which may be the one that asks.
+inline constexpr std::string_view DIALOG_TITLE_MAYBE_EMBEDDED = "Сообщение страницы";
+inline constexpr std::string_view DIALOG_MAYBE_EMBEDDED =
+    "Его может показывать встроенная страница другого сайта, а не студия.";
+// The check box that a page's dialogs in quick succession offer.
+inline constexpr std::string_view DIALOG_STOP = "Запретить этой странице показывать диалоги";
 inline constexpr std::string_view BUTTON_OK = "ОК";
 inline constexpr std::string_view BUTTON_DISMISS = "Отмена";
 inline constexpr std::string_view LEAVE_PAGE = "Покинуть страницу?";
