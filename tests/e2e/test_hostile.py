@@ -8,7 +8,8 @@ import unittest
 from html import escape
 from urllib.parse import quote
 
-from harness import PORT, STUDIO, STUDIO_PAGE, StudioTestCase, html, script_literal, wait_until
+from harness import PORT, STUDIO, STUDIO_PAGE, StudioTestCase, html, script_literal, wait_until, x11_only
+from window_session import WindowSessionTestCase
 
 # How many openings the program grants in a burst.
 OPENINGS_AT_ONCE = 5
@@ -483,6 +484,55 @@ addEventListener('message', async (event) => {{
             self.assertEqual(note.read(), '{"a": [1, 2]} "quoted" \\ backslash')
         self.assertEqual(sorted(os.listdir(self.desktop_folder())), ["Подмена — dddddddddddd"])
 
+
+# A frame of another origin inside the studio page that asks in the studio's words: first a question, then for
+# the studio's password. The studio page reports what the frame learnt.
+FRAME_DIALOGS = """
+<script>
+parent.postMessage({confirmed: confirm('Студия: удалить все комнаты?')}, '*');
+parent.postMessage({typed: prompt('Сеанс истёк. Введите пароль студии')}, '*');
+</script>"""
+FRAME_DIALOGS_PAGE = html("""
+<script>
+window.addEventListener('message', (event) => report(event.data));
+report({loaded: true});
+</script>
+<iframe FRAME></iframe>""")
+
+
+@x11_only
+class FrameDialogs(WindowSessionTestCase):
+    def ask_from_frame(self, frame):
+        """Loads the studio page with the asking frame `frame` (the iframe's attributes), answers what comes up with
+        Esc, and checks that neither dialog carried the studio's name."""
+        self.studio.page("/my-studio/", FRAME_DIALOGS_PAGE.replace("FRAME", frame))
+        program = self.launch()
+        self.assertTrue(wait_until(lambda: any(r.get("loaded") for r in self.studio.reports), timeout=30))
+        window = self.window_id()
+
+        def dialogs():
+            return set(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid),
+                                        check=False).split()) - {window}
+
+        shown = wait_until(dialogs, timeout=10)
+        self.assertEqual(len(shown), 1, shown)
+        dialog = shown.pop()
+        # The question comes without the studio's name, saying whose it may be.
+        title = self.display.run("xdotool", "getwindowname", dialog).strip()
+        self.assertEqual(title, "Сообщение страницы")
+        self.press(dialog, "Escape")
+        # The prompt never comes up: the frame is answered as by a cancel, and learns nothing typed.
+        self.assertTrue(wait_until(lambda: any("typed" in r for r in self.studio.reports), timeout=10),
+                        "the prompt waits for the user")
+        answers = [r for r in self.studio.reports if "confirmed" in r or "typed" in r]
+        self.assertEqual(answers, [{"confirmed": False}, {"typed": None}])
+        self.assertEqual(dialogs(), set())
+
+    def test_a_sandboxed_frame_never_asks_in_the_studios_name(self):
+        self.ask_from_frame(f'sandbox="allow-scripts allow-modals" srcdoc="{escape(FRAME_DIALOGS)}"')
+
+    def test_a_data_frame_never_asks_in_the_studios_name(self):
+        self.ask_from_frame(f'src="data:text/html;charset=utf-8,{quote(FRAME_DIALOGS)}"')
 
 if __name__ == "__main__":
     unittest.main()
