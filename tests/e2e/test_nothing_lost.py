@@ -222,6 +222,39 @@ setTimeout(() => { alert('Сохранено'); report({answered: true}); }, 300
         self.assertEqual(len(self.loads()), 1)
         self.assertNotIn(UNRESPONSIVE, program.said())
 
+    def test_a_loop_of_alerts_is_stopped_by_the_user(self):
+        # The page asks again as soon as each alert is answered, as `for (;;) alert()` does; it reports once done.
+        self.studio.page("/my-studio/", html("""
+<script>
+report({loaded: true});
+setTimeout(() => {
+  let count = 0;
+  for (; count < 300; count++) alert('Сообщение ' + count);
+  report({done: count});
+}, 300);
+</script>"""))
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        seen = []
+
+        def next_dialog():
+            shown = wait_until(lambda: [d for d in self.dialogs() if d not in seen], timeout=10)
+            self.assertEqual(len(shown), 1, "no further dialog of the page came up")
+            seen.append(shown[0])
+            return shown[0]
+
+        # Two alerts answered in quick succession; the third offers to stop the page's dialogs.
+        self.press(next_dialog(), "Return")
+        self.press(next_dialog(), "Return")
+        # From the OK button back to the check box, tick it, and dismiss.
+        self.press(next_dialog(), "shift+Tab", "space", "Escape")
+        # Every later alert is answered at once: the page gets through its loop, and no dialog stays.
+        self.assertTrue(wait_until(lambda: any("done" in r for r in self.studio.reports), timeout=20),
+                        "the page's alerts went on")
+        self.assertEqual([r["done"] for r in self.studio.reports if "done" in r], [300])
+        self.assertEqual(self.dialogs(), [])
+        self.assertIsNone(program.process.poll())
+
     def test_a_page_that_never_answers_still_lets_the_program_end(self):
         program, window = self.start_typing(env=SHORT_ANSWER)
         # The page's process is stopped: it will never answer the question whether it may close, and the engine
