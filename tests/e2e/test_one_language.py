@@ -1,7 +1,9 @@
 """The window speaks one language: the file chooser that a page's file field opens is Russian, and honours what
-the field asks for."""
+the field asks for; the page's dialogs show their Russian title whole."""
 
 import os
+import re
+import subprocess
 import time
 import unittest
 
@@ -63,6 +65,55 @@ class FileChooser(WindowSessionTestCase):
         self.display.run("xdotool", "key", "Escape")
         self.assertTrue(wait_until(lambda: not others(), timeout=10))
         self.assertFalse([r for r in self.studio.reports if "files" in r])
+
+
+
+def title_span(display, window):
+    """The width in pixels of the title text that the window manager draws over `window` while it is active (white
+    on the theme's blue), or None while none is drawn. Only the band between the title bar's icon on the left and
+    its three buttons on the right is read."""
+    geometry = display.run("xwininfo", "-id", window)
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", geometry).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", geometry).group(1))
+    width = int(re.search(r"Width:\s+(\d+)", geometry).group(1))
+    left, right, top, bottom = x + 20, x + width - 50, y - 15, y - 4
+    shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                          env={**os.environ, **display.environment()}, capture_output=True, check=True).stdout
+    _, size, _, pixels = shot.split(b"\n", 3)  # "P6", "width height", "255", then three bytes a pixel
+    columns = int(size.split()[0])
+    text = [column for row in range(top, bottom) for column in range(left, right)
+            if min(pixels[(row * columns + column) * 3:(row * columns + column) * 3 + 3]) > 235]
+    return max(text) - min(text) + 1 if text else None
+
+
+@x11_only
+class DialogTitles(WindowSessionTestCase):
+    def test_a_short_alert_shows_its_title_whole(self):
+        # A short message and one button make the narrowest dialog there is.
+        self.studio.page("/my-studio/", html("<script>report({loaded: true}); setTimeout(() => alert('Да'), 300);"
+                                             "</script>"))
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+
+        def dialogs():
+            return set(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid),
+                                        check=False).split()) - {window}
+
+        dialog = wait_until(dialogs, timeout=10).pop()
+        title = self.display.run("xdotool", "getwindowname", dialog).strip()
+        self.assertEqual(title, "Страница студии")
+        self.display.run("xdotool", "windowactivate", "--sync", dialog, check=False)
+        # A dialog too narrow for any of its title shows none.
+        shown = wait_until(lambda: title_span(self.display, dialog), timeout=10) or 0
+        # The same title drawn over the wide main window, active in its turn, is the whole title.
+        self.press(dialog, "Return")
+        self.assertTrue(wait_until(lambda: not dialogs(), timeout=10))
+        self.display.run("xprop", "-id", window, "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME", title)
+        self.display.run("xdotool", "windowactivate", "--sync", window, check=False)
+        whole = wait_until(lambda: title_span(self.display, window), timeout=10)
+        self.assertIsNotNone(whole)
+        self.assertAlmostEqual(shown, whole, delta=1)
 
 
 if __name__ == "__main__":
