@@ -33,10 +33,61 @@ PageKeyAction control_key_action(const PressedKey& key, KeyTarget target) {
   }
 }
 
+// Alt with an arrow or Home moves through the window's pages; with Ctrl or Shift it is another shortcut (a
+// desktop's workspace keys, a field's selection). The find entry keeps its arrows.
+PageKeyAction alt_key_action(const PressedKey& key, KeyTarget target) {
+  if (key.control || key.shift || target == KeyTarget::FindEntry) return PageKeyAction::Unbound;
+  switch (key.named) {
+    case NamedKey::Left:
+      return PageKeyAction::Back;
+    case NamedKey::Right:
+      return PageKeyAction::Forward;
+    case NamedKey::Home:
+      return PageKeyAction::Home;
+    default:
+      return PageKeyAction::Unbound;
+  }
+}
+
 }  // namespace
 
+// In the capture phase on the window it hears every key press first, even one whose propagation the page stops;
+// whether the page took it (preventDefault) is known once the dispatch is over. Keys that a page's script made up
+// are not the user's.
+const std::string_view PAGE_KEYS_SCRIPT = R"js((() => {
+  const KEYS = ['ArrowLeft', 'ArrowRight', 'Home'];
+  addEventListener('keydown', (event) => {
+    if (!event.isTrusted || !event.altKey || !KEYS.includes(event.key)) return;
+    setTimeout(() => {
+      if (event.defaultPrevented) return;
+      window.webkit.messageHandlers.orvantoPageKey.postMessage({
+        key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey,
+      });
+    });
+  }, true);
+})();
+)js";
+
+PressedKey pressed_key(const ReportedKey& key) {
+  NamedKey named = NamedKey::Other;
+  if (key.key == "ArrowLeft")
+    named = NamedKey::Left;
+  else if (key.key == "ArrowRight")
+    named = NamedKey::Right;
+  else if (key.key == "Home")
+    named = NamedKey::Home;
+  return PressedKey{.typed = 0,
+                    .hardware_letter = 0,
+                    .named = named,
+                    .control = key.control,
+                    .shift = key.shift,
+                    .alt = key.alt,
+                    .super = key.meta};
+}
+
 PageKeyAction page_key_action(const PressedKey& key, KeyTarget target) {
-  if (key.alt) return PageKeyAction::Unbound;
+  if (key.super) return PageKeyAction::Unbound;
+  if (key.alt) return alt_key_action(key, target);
   if (key.control) return key.named == NamedKey::Other ? control_key_action(key, target) : PageKeyAction::Unbound;
   switch (key.named) {
     case NamedKey::F3:
@@ -46,6 +97,9 @@ PageKeyAction page_key_action(const PressedKey& key, KeyTarget target) {
       return key.shift ? PageKeyAction::FindPrevious : PageKeyAction::FindNext;
     case NamedKey::Escape:
       return target == KeyTarget::FindEntry ? PageKeyAction::CloseFind : PageKeyAction::Unbound;
+    case NamedKey::Left:
+    case NamedKey::Right:
+    case NamedKey::Home:
     case NamedKey::Other:
       return PageKeyAction::Unbound;
   }

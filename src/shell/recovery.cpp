@@ -361,6 +361,24 @@ RecoveryEffects Recovery::on(const recovery_event::BarButton& event) {
   return effects;
 }
 
+// The start page, wherever the user is: a studio page that leads nowhere, or a failure screen of a deeper
+// address that keeps failing. From then on a retry loads the start page too.
+RecoveryEffects Recovery::on(const recovery_event::HomeRequested& event) {
+  RecoveryEffects effects;
+  if (m_dialog_up) return effects;
+  m_failed_address.clear();
+  if (!event.responsive) {
+    // A hung process would never get to the load.
+    effects.push_back(effect(Kind::EndProcess));
+    show_bar(effects, m_failing ? Bar::Unreachable : Bar::Hidden);
+  }
+  m_schedule.reset();
+  m_crashes.reset();
+  cancel_retry(effects);
+  effects.push_back(effect(Kind::LoadAddress, m_studio_url));
+  return effects;
+}
+
 void Recovery::show_failure(RecoveryEffects& effects, std::string log, std::string address,
                             std::optional<std::chrono::milliseconds> retry_in, Clock::time_point now) {
   effects.push_back(effect(Kind::Log, log));

@@ -162,6 +162,11 @@ struct ReloadKey {
 struct BarButton {
   bool responsive;
 };
+// The user asked for the studio's start page (Alt+Home, the failure bar's home button); `responsive` is the page
+// process's state now.
+struct HomeRequested {
+  bool responsive;
+};
 }  // namespace recovery_event
 
 using RecoveryEvent =
@@ -169,7 +174,7 @@ using RecoveryEvent =
                  recovery_event::Finished, recovery_event::Failed, recovery_event::ProcessDied,
                  recovery_event::Responsiveness, recovery_event::NetworkChanged, recovery_event::DialogOpened,
                  recovery_event::DialogClosed, recovery_event::RetryTimerFired, recovery_event::LoadTimerFired,
-                 recovery_event::ReloadKey, recovery_event::BarButton>;
+                 recovery_event::ReloadKey, recovery_event::BarButton, recovery_event::HomeRequested>;
 
 // One thing for the backend to do, in the order given.
 struct RecoveryEffect {
@@ -232,6 +237,7 @@ class Recovery {
   RecoveryEffects on(const recovery_event::LoadTimerFired& event);
   RecoveryEffects on(const recovery_event::ReloadKey& event);
   RecoveryEffects on(const recovery_event::BarButton& event);
+  RecoveryEffects on(const recovery_event::HomeRequested& event);
 
   void show_failure(RecoveryEffects& effects, std::string log, std::string address,
                     std::optional<std::chrono::milliseconds> retry_in, Clock::time_point now);

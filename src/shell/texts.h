@@ -46,6 +46,7 @@ inline constexpr std::string_view SANDBOX_DISPLAY_OUT_OF_REACH = "из песо�
 inline constexpr std::string_view BAR_UNREACHABLE = "Студия недоступна.";
 inline constexpr std::string_view BAR_HUNG = "Страница студии не отвечает.";
 inline constexpr std::string_view BUTTON_RETRY = "Повторить";
+inline constexpr std::string_view BUTTON_HOME = "На главную";  // the studio's start page
 inline constexpr std::string_view BUTTON_RELOAD = "Перезагрузить";
 
 // The boot page's status line while the studio loads, which the window shows until the studio has painted.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace orvanto::shell {
 namespace {
 
@@ -66,6 +68,76 @@ TEST(PageKeys, ActionsInEveryKeyboardGroup) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(page_key_action(c.key, c.target), c.action);
   }
+}
+
+constexpr PressedKey alt(NamedKey key, char32_t typed = 0) {
+  return {.typed = typed, .named = key, .alt = true};
+}
+
+TEST(PageKeys, AltArrowsAndHomeMoveThroughThePages) {
+  const KeyCase cases[] = {
+      {"Alt+Left goes back", alt(NamedKey::Left), KeyTarget::Page, Back},
+      {"Alt+Right goes forward", alt(NamedKey::Right), KeyTarget::Page, Forward},
+      {"Alt+Home goes to the start page", alt(NamedKey::Home), KeyTarget::Page, Home},
+      // The arrows type nothing in any group; a Russian group active changes nothing about them.
+      {"the Russian group: a hardware letter beside the arrow changes nothing",
+       {.hardware_letter = 'q', .named = NamedKey::Left, .alt = true},
+       KeyTarget::Page,
+       Back},
+      {"Left alone moves the caret", {.named = NamedKey::Left}, KeyTarget::Page, Unbound},
+      {"Home alone is the page's", {.named = NamedKey::Home}, KeyTarget::Page, Unbound},
+      {"Ctrl+Alt+Left is the desktop's workspace key",
+       {.named = NamedKey::Left, .control = true, .alt = true},
+       KeyTarget::Page,
+       Unbound},
+      {"Alt+Shift+Left is someone else's",
+       {.named = NamedKey::Left, .shift = true, .alt = true},
+       KeyTarget::Page,
+       Unbound},
+      {"Super+Alt+Left is the desktop's",
+       {.named = NamedKey::Left, .alt = true, .super = true},
+       KeyTarget::Page,
+       Unbound},
+      {"Super+Ctrl+Z is the desktop's",
+       {.typed = U'z', .hardware_letter = 'z', .control = true, .super = true},
+       KeyTarget::Page,
+       Unbound},
+      {"the find entry keeps Alt+Left", alt(NamedKey::Left), KeyTarget::FindEntry, Unbound},
+      {"Alt with a letter is a menu key elsewhere", alt(NamedKey::Other, U'f'), KeyTarget::Page, Unbound},
+      {"Alt+F3 is not F3", alt(NamedKey::F3), KeyTarget::Page, Unbound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(page_key_action(c.key, c.target), c.action);
+  }
+}
+
+struct ReportCase {
+  const char* why;
+  ReportedKey report;
+  PageKeyAction action;
+};
+
+// Alt with an arrow or Home comes as the page's script reports it, never as a toolkit event.
+TEST(PageKeys, TheScriptsReportsActAsTheKeysWould) {
+  const ReportCase cases[] = {
+      {"Alt+ArrowLeft goes back", {.key = "ArrowLeft", .alt = true}, Back},
+      {"Alt+ArrowRight goes forward", {.key = "ArrowRight", .alt = true}, Forward},
+      {"Alt+Home goes to the start page", {.key = "Home", .alt = true}, Home},
+      {"Ctrl+Alt+ArrowLeft is the desktop's", {.key = "ArrowLeft", .control = true, .alt = true}, Unbound},
+      {"Shift+Alt+Home is someone else's", {.key = "Home", .shift = true, .alt = true}, Unbound},
+      {"Super (the DOM's meta) with Alt is the desktop's", {.key = "ArrowLeft", .alt = true, .meta = true}, Unbound},
+      {"an arrow without Alt is the page's", {.key = "ArrowLeft"}, Unbound},
+      {"another key name is nothing", {.key = "ArrowUp", .alt = true}, Unbound},
+      {"a key name is compared whole", {.key = "Arrow", .alt = true}, Unbound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(page_key_action(pressed_key(c.report), KeyTarget::Page), c.action);
+  }
+  // The script posts to the handler that the window registers.
+  EXPECT_NE(PAGE_KEYS_SCRIPT.find("messageHandlers." + std::string(PAGE_KEYS_HANDLER) + ".postMessage"),
+            std::string_view::npos);
 }
 
 }  // namespace

@@ -425,6 +425,28 @@ const EventCase EVENT_CASES[] = {
      .event = ev::BarButton{.responsive = true},
      .effects = {CANCEL, load(STUDIO)}},
 
+    // The way home.
+    {.name = "home from a studio page loads the start page",
+     .before = {ON_SCREEN},
+     .event = ev::HomeRequested{.responsive = true},
+     .effects = {load(STUDIO)}},
+    {.name = "home from the failure screen of a deeper address loads the start page, not the failed one",
+     .before = {failed(FailureKind::Refused, ROOM)},
+     .event = ev::HomeRequested{.responsive = true},
+     .effects = {CANCEL, load(STUDIO)}},
+    {.name = "after home, a retry loads the start page too",
+     .before = {failed(FailureKind::Refused, ROOM), ev::HomeRequested{.responsive = true}},
+     .event = ev::BarButton{.responsive = true},
+     .effects = {load(STUDIO)}},
+    {.name = "a hung page's process is ended on the way home",
+     .before = {ON_SCREEN, ev::Responsiveness{.responsive = false}},
+     .event = ev::HomeRequested{.responsive = false},
+     .effects = {{.kind = Kind::EndProcess}, bar(Bar::Hidden), load(STUDIO)}},
+    {.name = "while a dialog waits, home waits for its answer",
+     .before = {ON_SCREEN, ev::DialogOpened{}},
+     .event = ev::HomeRequested{.responsive = true},
+     .effects = {}},
+
     // Network changes.
     {.name = "a network change brings a waiting try forward, after the network settles",
      .before = {failed(FailureKind::Refused)},
