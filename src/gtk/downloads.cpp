@@ -11,6 +11,7 @@
 #include "os/download_file.h"
 #include "os/system.h"
 #include "shell/download_name.h"
+#include "shell/show_in_folder.h"
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
@@ -48,9 +49,10 @@ shell::FinishedDownload finished_download(WebKitDownload* download) {
 }  // namespace
 
 Downloads::Downloads(WebKitWebView* view, MessageArea& messages, std::string studio_host,
-                     const shell::FrameOrigins& frames, ShowFile show_file)
+                     const shell::FrameOrigins& frames, ShowFile show_file, OpenFolder open_folder)
     : m_view(hold(view)),
       m_show_file(std::move(show_file)),
+      m_open_folder(std::move(open_folder)),
       m_gate(std::move(studio_host)),
       m_frames(frames),
       m_bar(messages, BarPlace::OverPage, BarClose::Offered, [this](BarResponse response) { bar_response(response); }) {
@@ -210,6 +212,7 @@ void Downloads::on_finished(WebKitDownload* download, gpointer self) {
                                              LogLimit::Clock::now());
     if (line) log_line(*line);
     if (bar_text.empty()) bar_text = shell::failed_text(state.name, state.failure);
+    downloads->m_offer = Offer::Nothing;
     downloads->show_outcome(GTK_MESSAGE_ERROR, bar_text, std::nullopt);
   });
 }
@@ -248,7 +251,16 @@ void Downloads::show_progress() {
 
 void Downloads::show_saved(const std::filesystem::path& file) {
   m_saved_file = file;
+  m_offer = Offer::ShowFile;
   show_outcome(GTK_MESSAGE_INFO, shell::saved_text(file.filename().string()), shell::texts::BUTTON_SHOW_IN_FOLDER);
+}
+
+void Downloads::show_folder_offer(const std::filesystem::path& file) {
+  if (m_running != nullptr) return;  // a new download has the bar
+  m_saved_file = file;
+  m_offer = Offer::OpenFolder;
+  show_outcome(GTK_MESSAGE_WARNING, shell::file_not_shown_text(file.filename().string()),
+               shell::texts::BUTTON_OPEN_FOLDER);
 }
 
 void Downloads::show_outcome(GtkMessageType type, const std::string& text, std::optional<std::string_view> button) {
@@ -272,7 +284,21 @@ void Downloads::bar_response(BarResponse response) {
     return;
   }
   m_bar.hide();
-  if (response == BarResponse::Button && m_show_file) m_show_file(m_saved_file, gtk_get_current_event_time());
+  if (response != BarResponse::Button) return;
+  if (m_offer == Offer::OpenFolder && m_open_folder) {
+    const std::filesystem::path folder = m_saved_file.parent_path();
+    auto opened = m_open_folder(folder);
+    if (opened.has_value()) return;
+    log_line("could not open the downloads folder: " + opened.error());
+    m_offer = Offer::Nothing;
+    show_outcome(GTK_MESSAGE_ERROR, shell::folder_not_opened_text(folder.filename().string()), std::nullopt);
+    return;
+  }
+  if (m_offer != Offer::ShowFile || !m_show_file) return;
+  m_show_file(m_saved_file, gtk_get_current_event_time(),
+              [this, alive = std::weak_ptr<bool>(m_alive), file = m_saved_file](const std::string&) {
+                if (!alive.expired()) show_folder_offer(file);
+              });
 }
 
 void route_downloads(WebKitWebContext* context, std::function<Downloads*(WebKitWebView* view)> find) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,15 +27,20 @@ namespace orvanto::gtk {
 // it is complete, so a failed or cancelled download leaves nothing. From its first byte a bar over the bottom of
 // the page (which keeps its size) shows the download's name and progress with a button that cancels it; then
 // what was saved (with a button that shows the file in its folder) or that saving failed (a download that the
-// server cut short too). The window ends its downloads before its widgets go.
+// server cut short too). Where the file manager cannot show the file, the bar says so and offers to open its
+// folder. The window ends its downloads before its widgets go.
 class Downloads {
  public:
-  // Shows a saved file in the file manager, at the user's request made by an input event at `event_time`.
-  using ShowFile = std::function<void(const std::filesystem::path& file, std::uint32_t event_time)>;
+  // Shows a saved file in the file manager, at the user's request made by an input event at `event_time`; calls
+  // `failed` later on the main thread when the file manager cannot.
+  using ShowFile = std::function<void(const std::filesystem::path& file, std::uint32_t event_time,
+                                      std::function<void(const std::string& reason)> failed)>;
+  // Opens a folder as the desktop opens any folder, at the user's request.
+  using OpenFolder = std::function<Status(const std::filesystem::path& folder)>;
 
   // `frames` (the permission gate's, which outlives this) says whether the page holds frames of other origins.
   Downloads(WebKitWebView* view, MessageArea& messages, std::string studio_host, const shell::FrameOrigins& frames,
-            ShowFile show_file);
+            ShowFile show_file, OpenFolder open_folder);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -66,11 +72,13 @@ class Downloads {
   void show_progress();
   void stop_progress();
   void show_saved(const std::filesystem::path& file);
+  void show_folder_offer(const std::filesystem::path& file);
   void show_outcome(GtkMessageType type, const std::string& text, std::optional<std::string_view> button);
   void bar_response(BarResponse response);
 
   GObjectPtr<WebKitWebView> m_view;
   ShowFile m_show_file;
+  OpenFolder m_open_folder;
   shell::Downloads m_gate;
   const shell::FrameOrigins& m_frames;
   std::map<WebKitDownload*, Pending> m_pending;
@@ -79,6 +87,10 @@ class Downloads {
   shell::ProgressPace m_pace;
   guint m_progress_source = 0;         // the bar's next change, when a piece came too soon after the last
   std::filesystem::path m_saved_file;  // what the bar's button shows
+  enum class Offer { Nothing, ShowFile, OpenFolder };
+  Offer m_offer = Offer::Nothing;  // what the bar's button does once no download runs
+  // Lets the file manager's late answer know whether the downloads are still there.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   guint m_hide_source = 0;
   LogLimit m_log_limit;
 };

@@ -163,6 +163,9 @@ gboolean FindBar::on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer da
       case shell::PageKeyAction::Undo:
       case shell::PageKeyAction::Redo:
       case shell::PageKeyAction::Print:
+      case shell::PageKeyAction::Back:
+      case shell::PageKeyAction::Forward:
+      case shell::PageKeyAction::Home:
         self->m_handler(action);
         break;
     }

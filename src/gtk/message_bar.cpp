@@ -14,6 +14,10 @@ MessageArea::MessageArea(GtkWidget* view)
   gtk_box_pack_start(m_box, GTK_WIDGET(m_overlay), TRUE, TRUE, 0);
 }
 
+void MessageArea::add_over_page(GtkWidget* widget) {
+  gtk_overlay_add_overlay(m_overlay, widget);
+}
+
 MessageBar::MessageBar(MessageArea& area, BarPlace place, BarClose close, OnResponse on_response)
     : m_area(area), m_place(place), m_close(close), m_on_response(std::move(on_response)) {}
 
@@ -40,6 +44,7 @@ void MessageBar::make() {
   gtk_widget_show(GTK_WIDGET(m_column));
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(m_bar)), GTK_WIDGET(m_column));
   m_button = gtk_info_bar_add_button(m_bar, "", GTK_RESPONSE_ACCEPT);
+  m_second_button = gtk_info_bar_add_button(m_bar, "", GTK_RESPONSE_APPLY);
   gtk_widget_set_no_show_all(GTK_WIDGET(m_bar), TRUE);  // shown and hidden only here
   if (m_place == BarPlace::OverPage) {
     gtk_widget_set_valign(GTK_WIDGET(m_bar), GTK_ALIGN_END);
@@ -52,12 +57,15 @@ void MessageBar::make() {
   g_signal_connect(m_bar, "response", G_CALLBACK(guarded<&MessageBar::on_response>), this);
 }
 
-void MessageBar::show(GtkMessageType type, std::string_view text, std::optional<std::string_view> button) {
+void MessageBar::show(GtkMessageType type, std::string_view text, std::optional<std::string_view> button,
+                      std::optional<std::string_view> second_button) {
   if (m_bar == nullptr) make();
   gtk_info_bar_set_message_type(m_bar, type);
   gtk_label_set_text(m_text, std::string(text).c_str());
   if (button) gtk_button_set_label(GTK_BUTTON(m_button), std::string(*button).c_str());
   gtk_widget_set_visible(m_button, button.has_value());
+  if (second_button) gtk_button_set_label(GTK_BUTTON(m_second_button), std::string(*second_button).c_str());
+  gtk_widget_set_visible(m_second_button, second_button.has_value());
   if (m_progress != nullptr) gtk_widget_hide(GTK_WIDGET(m_progress));
   gtk_widget_show(GTK_WIDGET(m_bar));
 }
@@ -83,7 +91,10 @@ void MessageBar::hide() {
 
 void MessageBar::on_response(GtkInfoBar*, int response, gpointer self) {
   auto* bar = static_cast<MessageBar*>(self);
-  no_throw([&] { bar->m_on_response(response == GTK_RESPONSE_ACCEPT ? BarResponse::Button : BarResponse::Closed); });
+  const BarResponse what = response == GTK_RESPONSE_ACCEPT  ? BarResponse::Button
+                           : response == GTK_RESPONSE_APPLY ? BarResponse::SecondButton
+                                                            : BarResponse::Closed;
+  no_throw([&] { bar->m_on_response(what); });
 }
 
 }  // namespace orvanto::gtk

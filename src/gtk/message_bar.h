@@ -19,6 +19,8 @@ class MessageArea {
   MessageArea& operator=(const MessageArea&) = delete;
 
   GtkWidget* widget() const { return GTK_WIDGET(m_box); }
+  // Lays `widget` (floating, or held by the caller) over the page, where its alignment puts it.
+  void add_over_page(GtkWidget* widget);
 
  private:
   friend class MessageBar;
@@ -32,10 +34,10 @@ enum class BarPlace { AboveView, OverPage };
 
 // Whether a bar offers the user a close button of its own.
 enum class BarClose { Offered, Withheld };
-// What the user did with a bar: pressed its button, or closed it.
-enum class BarResponse { Button, Closed };
+// What the user did with a bar: pressed its button or its second button, or closed it.
+enum class BarResponse { Button, SecondButton, Closed };
 
-// One message bar of a part, with a text, at most one button and, when asked, a progress line. It is made when
+// One message bar of a part, with a text, at most two buttons and, when asked, a progress line. It is made when
 // first shown (the usual start shows none and pays nothing for it) and goes where `place` says: above the web view,
 // over any bar made before it, or over the bottom of the page. A bar over the page keeps its text to one line.
 class MessageBar {
@@ -48,9 +50,10 @@ class MessageBar {
   MessageBar(const MessageBar&) = delete;
   MessageBar& operator=(const MessageBar&) = delete;
 
-  // Shows `text` with a button labelled `button`, or with no button when there is none.
-  // Shows `text` with a button labelled `button`, or with no button when there is none, without a progress line.
-  void show(GtkMessageType type, std::string_view text, std::optional<std::string_view> button);
+  // Shows `text` with a button labelled `button`, or with no button when there is none, and a second button
+  // beside it when asked, without a progress line.
+  void show(GtkMessageType type, std::string_view text, std::optional<std::string_view> button,
+            std::optional<std::string_view> second_button = std::nullopt);
   // Changes the text of the bar that is shown, and shows a progress line under it: `fraction` (0 to 1) of the
   // way, or a step of a pulse when how far is unknown.
   void show_progress(std::string_view text, std::optional<double> fraction);
@@ -68,6 +71,7 @@ class MessageBar {
   GtkLabel* m_text = nullptr;
   GtkBox* m_column = nullptr;
   GtkWidget* m_button = nullptr;
+  GtkWidget* m_second_button = nullptr;
   GtkProgressBar* m_progress = nullptr;  // once a progress line is first asked for
 };
 

@@ -1,5 +1,7 @@
 #include "gtk/page_keys.h"
 
+#include <string>
+
 #include "gtk/print.h"
 
 namespace orvanto::gtk {
@@ -16,6 +18,15 @@ shell::NamedKey named_key(guint keyval) {
       return shell::NamedKey::Enter;
     case GDK_KEY_Escape:
       return shell::NamedKey::Escape;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return shell::NamedKey::Left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return shell::NamedKey::Right;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      return shell::NamedKey::Home;
     default:
       return shell::NamedKey::Other;
   }
@@ -41,29 +52,73 @@ char hardware_letter(const GdkEventKey& event) {
   return letter;
 }
 
+bool boolean_member(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
+  return member != nullptr && jsc_value_is_boolean(member) && jsc_value_to_boolean(member);
+}
+
+bool is_navigation(shell::PageKeyAction action) {
+  return action == shell::PageKeyAction::Back || action == shell::PageKeyAction::Forward ||
+         action == shell::PageKeyAction::Home;
+}
+
 }  // namespace
 
 shell::PressedKey unwrap_key(const GdkEventKey& event) {
-  constexpr guint OTHER_MODIFIERS = GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
+  constexpr guint ALT_MODIFIERS = GDK_MOD1_MASK | GDK_META_MASK;
+  constexpr guint DESKTOP_MODIFIERS = GDK_SUPER_MASK | GDK_HYPER_MASK;
   return shell::PressedKey{
       .typed = g_unichar_tolower(gdk_keyval_to_unicode(event.keyval)),
       .hardware_letter = hardware_letter(event),
       .named = named_key(event.keyval),
       .control = (event.state & GDK_CONTROL_MASK) != 0,
       .shift = (event.state & GDK_SHIFT_MASK) != 0,
-      .alt = (event.state & OTHER_MODIFIERS) != 0,
+      .alt = (event.state & ALT_MODIFIERS) != 0,
+      .super = (event.state & DESKTOP_MODIFIERS) != 0,
   };
 }
 
-PageKeys::PageKeys(WebKitWebView* view, GtkWindow* window, MessageArea& messages, FindReport report)
-    : m_view(view), m_window(window), m_messages(messages), m_report(report) {
+PageKeys::PageKeys(WebKitWebView* view, WebKitUserContentManager* content, GtkWindow* window, MessageArea& messages,
+                   FindReport report, std::function<void(shell::PageKeyAction)> navigate)
+    : m_view(view), m_window(window), m_messages(messages), m_report(report), m_navigate(std::move(navigate)) {
   m_connections.connect<&PageKeys::on_key_press_event>(view, "key-press-event", this, G_CONNECT_AFTER);
+  const std::string source(shell::PAGE_KEYS_SCRIPT);
+  const std::string world(shell::PAGE_KEYS_WORLD);
+  const std::string name(shell::PAGE_KEYS_HANDLER);
+  g_autoptr(WebKitUserScript) script =
+      webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);  // the manager keeps its own reference
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(), world.c_str());
+  const std::string signal = "script-message-with-reply-received::" + name;
+  m_connections.connect<&PageKeys::on_reported_key>(content, signal.c_str(), this);
+}
+
+gboolean PageKeys::on_reported_key(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer data) {
+  auto* self = static_cast<PageKeys*>(data);
+  g_autoptr(JSCValue) nothing = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, nothing);
+  g_autoptr(JSCValue) key = jsc_value_object_get_property(value, "key");
+  if (key == nullptr || !jsc_value_is_string(key)) return TRUE;
+  g_autofree char* name = jsc_value_to_string(key);
+  const auto action = shell::page_key_action(shell::pressed_key(shell::ReportedKey{
+                                                 .key = name,
+                                                 .control = boolean_member(value, "ctrl"),
+                                                 .shift = boolean_member(value, "shift"),
+                                                 .alt = boolean_member(value, "alt"),
+                                                 .meta = boolean_member(value, "meta"),
+                                             }),
+                                             shell::KeyTarget::Page);
+  if (is_navigation(action)) self->act(action);
+  return TRUE;
 }
 
 gboolean PageKeys::on_key_press_event(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<PageKeys*>(data);
   const auto action = shell::page_key_action(unwrap_key(*event), shell::KeyTarget::Page);
-  if (action == shell::PageKeyAction::Unbound) return FALSE;
+  // Back, forward and home come from the page's report only, never twice.
+  if (action == shell::PageKeyAction::Unbound || is_navigation(action)) return FALSE;
   self->act(action);
   return TRUE;
 }
@@ -98,6 +153,11 @@ void PageKeys::act(shell::PageKeyAction action) {
       break;
     case shell::PageKeyAction::Print:
       print_page(m_view, m_window);
+      break;
+    case shell::PageKeyAction::Back:
+    case shell::PageKeyAction::Forward:
+    case shell::PageKeyAction::Home:
+      if (m_navigate) m_navigate(action);
       break;
     case shell::PageKeyAction::Unbound:
       break;

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 
 #include "gtk/find_bar.h"
@@ -23,10 +24,12 @@ shell::PressedKey unwrap_key(const GdkEventKey& event);
 // page first and reports it handled; one that the page did not take (no preventDefault, no field that typed it)
 // the engine dispatches again, and the view passes it on to the toolkit's usual propagation then. A handler run
 // after the view's own sees exactly those. The shell's other keys are accelerators (gtk/window_keys.h) and never reach
-// the page.
+// the page. Alt with an arrow or Home the engine never passes on: the shell's script in `content` reports those,
+// and `navigate` takes them (back, forward, home).
 class PageKeys {
  public:
-  PageKeys(WebKitWebView* view, GtkWindow* window, MessageArea& messages, FindReport report);
+  PageKeys(WebKitWebView* view, WebKitUserContentManager* content, GtkWindow* window, MessageArea& messages,
+           FindReport report, std::function<void(shell::PageKeyAction)> navigate);
   PageKeys(const PageKeys&) = delete;
   PageKeys& operator=(const PageKeys&) = delete;
 
@@ -34,12 +37,15 @@ class PageKeys {
 
  private:
   static gboolean on_key_press_event(GtkWidget* view, GdkEventKey* event, gpointer self);
+  static gboolean on_reported_key(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self);
   FindBar& find_bar();
 
   WebKitWebView* m_view;  // the window's, which outlives its page keys
   GtkWindow* m_window;
   MessageArea& m_messages;
   FindReport m_report;
+  std::function<void(shell::PageKeyAction)> m_navigate;
   std::unique_ptr<FindBar> m_find_bar;  // from the first time that the user looks for something
   Connections m_connections;
 };

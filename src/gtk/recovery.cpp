@@ -64,7 +64,12 @@ Recovery::Recovery(WebKitWebView* view, MessageArea& messages, std::string studi
       m_recovery(std::move(studio_url), std::string(shell::BOOT_PAGE_URL), load_bound,
                  shell::test_settings().first_retry.value_or(shell::RetrySchedule::FIRST)),
       m_bar(messages, BarPlace::AboveView, BarClose::Withheld,
-            [this](BarResponse) { handle(shell::recovery_event::BarButton{.responsive = responsive()}); }),
+            [this](BarResponse response) {
+              if (response == BarResponse::SecondButton)
+                go_home();
+              else
+                handle(shell::recovery_event::BarButton{.responsive = responsive()});
+            }),
       m_on_page_ended(std::move(on_page_ended)),
       m_page(next_page()) {}
 
@@ -75,6 +80,10 @@ Recovery::~Recovery() {
 
 void Recovery::reload(shell::ReloadCache cache) {
   handle(shell::recovery_event::ReloadKey{.cache = cache, .responsive = responsive()});
+}
+
+void Recovery::go_home() {
+  handle(shell::recovery_event::HomeRequested{.responsive = responsive()});
 }
 
 void Recovery::dialog_opened() {
@@ -244,8 +253,11 @@ void Recovery::show_bar(shell::Bar bar) {
     return;
   }
   const bool hung = bar == shell::Bar::Hung;
-  m_bar.show(GTK_MESSAGE_WARNING, hung ? shell::texts::BAR_HUNG : shell::texts::BAR_UNREACHABLE,
-             hung ? shell::texts::BUTTON_RELOAD : shell::texts::BUTTON_RETRY);
+  if (hung) {
+    m_bar.show(GTK_MESSAGE_WARNING, shell::texts::BAR_HUNG, shell::texts::BUTTON_RELOAD);
+    return;
+  }
+  m_bar.show(GTK_MESSAGE_WARNING, shell::texts::BAR_UNREACHABLE, shell::texts::BUTTON_RETRY, shell::texts::BUTTON_HOME);
 }
 
 }  // namespace orvanto::gtk

@@ -20,8 +20,8 @@ std::chrono::milliseconds studio_load_bound();
 
 // Keeps the studio page on screen: a failed load shows the boot page's failure screen and tries again by
 // itself (at once when the network changes); a dead page process is reloaded, unless it keeps dying; a hung page
-// gets a message bar that offers a reload. The bar goes into the window's message area. The window ends its
-// recovery before its widgets go.
+// gets a message bar that offers a reload. The failure screen's bar offers a retry and the way to the start page. The
+// bar goes into the window's message area. The window ends its recovery before its widgets go.
 class Recovery {
  public:
   // `studio_url` is what a retry loads when no other studio address failed; a studio load without a response
@@ -35,6 +35,8 @@ class Recovery {
   // The reload keys: while the studio is unreachable they try it again now; while the page hangs its process is
   // ended and the page loaded afresh; otherwise the page reloads.
   void reload(shell::ReloadCache cache);
+  // Alt+Home: loads the studio's start page, wherever the window is (a hung page's process is ended first).
+  void go_home();
 
   // A script dialog of the page came up, or the user answered it: while it waits, the page is not hung.
   void dialog_opened();

@@ -23,14 +23,14 @@ constexpr int CALL_TIMEOUT_MS = 10000;
 struct ShowCall {
   std::string uri;
   std::string startup_id;
-  std::function<void()> fallback;
+  std::function<void(const std::string& reason)> failed;
 };
 
 void fall_back(std::unique_ptr<ShowCall> call, const GError* error) {
-  log_line(std::string("the file manager could not show the file, opening its folder: ") +
-           (error != nullptr ? error->message : "unknown error"));
+  const std::string reason = error != nullptr ? error->message : "unknown error";
+  log_line("the file manager could not show the file: " + reason);
   no_throw([&] {
-    if (call->fallback) call->fallback();
+    if (call->failed) call->failed(reason);
   });
 }
 
@@ -57,9 +57,10 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void show_in_folder(const std::filesystem::path& file, std::string startup_id, std::function<void()> fallback) {
-  auto call = std::make_unique<ShowCall>(
-      ShowCall{.uri = {}, .startup_id = std::move(startup_id), .fallback = std::move(fallback)});
+void show_in_folder(const std::filesystem::path& file, std::string startup_id,
+                    std::function<void(const std::string& reason)> failed) {
+  auto call =
+      std::make_unique<ShowCall>(ShowCall{.uri = {}, .startup_id = std::move(startup_id), .failed = std::move(failed)});
   g_autofree char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
   if (uri == nullptr) {
     fall_back(std::move(call), nullptr);

@@ -14,6 +14,7 @@
 #include "gtk/downloads.h"
 #include "gtk/file_chooser.h"
 #include "gtk/first_look.h"
+#include "gtk/history_gestures.h"
 #include "gtk/message_bar.h"
 #include "gtk/notifications.h"
 #include "gtk/page_keys.h"
@@ -28,6 +29,8 @@
 #include "gtk/support_switch.h"
 #include "gtk/window_fit.h"
 #include "gtk/window_memory.h"
+#include "gtk/zoom_gestures.h"
+#include "gtk/zoom_indicator.h"
 #include "orvanto/config.h"
 
 namespace orvanto::gtk {
@@ -42,6 +45,9 @@ struct ShellWindow::Parts {
   std::unique_ptr<WindowMemory> memory;
   std::unique_ptr<Downloads> downloads;
   std::unique_ptr<PageKeys> page_keys;
+  std::unique_ptr<HistoryGestures> history;
+  std::unique_ptr<ZoomGestures> zoom_gestures;
+  std::unique_ptr<ZoomIndicator> zoom_indicator;
   std::unique_ptr<ContextMenu> context_menu;
   std::unique_ptr<FileChooser> file_chooser;
   std::unique_ptr<MessageBar> sandbox_notice;  // once the sandbox is off
@@ -85,12 +91,13 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   parts.messages = std::make_unique<MessageArea>(GTK_WIDGET(view));
   parts.downloads = std::make_unique<Downloads>(
       view, *parts.messages, std::string(config::STUDIO_HOST), parts.permissions->frames(),
-      [&app, view](const std::filesystem::path& file, std::uint32_t event_time) {
-        // Where no file manager picks the file out, its folder opens as any folder does.
-        show_in_folder(file, launch_startup_id(GTK_WIDGET(view), event_time), [&app, folder = file.parent_path()] {
-          auto opened = app.open_external(platform::ExternalTarget::Folder, folder.string(), platform::Gesture::User);
-          if (!opened.has_value()) log_line("could not show the downloads folder: " + opened.error());
-        });
+      [view](const std::filesystem::path& file, std::uint32_t event_time,
+             std::function<void(const std::string&)> failed) {
+        show_in_folder(file, launch_startup_id(GTK_WIDGET(view), event_time), std::move(failed));
+      },
+      [&app](const std::filesystem::path& folder) {
+        // Where no file manager picks the file out, the user may have its folder opened as any folder is.
+        return app.open_external(platform::ExternalTarget::Folder, folder.string(), platform::Gesture::User);
       });
   parts.context_menu =
       std::make_unique<ContextMenu>(view, inspector ? shell::InspectorMenu::On : shell::InspectorMenu::Off);
@@ -118,8 +125,12 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   add_page_parts();
   install_window_keys(window, inspector ? shell::InspectorKey::On : shell::InspectorKey::Off,
                       [this](shell::WindowKeyAction action) { on_key(action); });
-  parts.page_keys = std::make_unique<PageKeys>(view, window, *parts.messages,
-                                               inspector ? FindReport::StandardError : FindReport::Quiet);
+  parts.history = std::make_unique<HistoryGestures>(view);
+  parts.page_keys = std::make_unique<PageKeys>(view, m_content.get(), window, *parts.messages,
+                                               inspector ? FindReport::StandardError : FindReport::Quiet,
+                                               [this](shell::PageKeyAction action) { navigate(action); });
+  parts.zoom_indicator = std::make_unique<ZoomIndicator>(*parts.messages);
+  parts.zoom_gestures = std::make_unique<ZoomGestures>(view, [this](shell::ZoomStep step) { zoom(step); });
   m_connections.connect<&ShellWindow::on_window_state_event>(window, "window-state-event", this);
   m_connections.connect<&ShellWindow::on_delete_event>(window, "delete-event", this);
   m_connections.connect<&ShellWindow::on_destroy>(window, "destroy", this);
@@ -230,13 +241,13 @@ void ShellWindow::on_key(shell::WindowKeyAction action) {
       parts.recovery->reload(shell::ReloadCache::Bypass);
       break;
     case shell::WindowKeyAction::ZoomIn:
-      parts.memory->zoom(shell::ZoomStep::In);
+      zoom(shell::ZoomStep::In);
       break;
     case shell::WindowKeyAction::ZoomOut:
-      parts.memory->zoom(shell::ZoomStep::Out);
+      zoom(shell::ZoomStep::Out);
       break;
     case shell::WindowKeyAction::ZoomReset:
-      parts.memory->reset_zoom();
+      zoom(std::nullopt);
       break;
     case shell::WindowKeyAction::ToggleFullscreen:
       parts.memory->toggle_fullscreen();
@@ -248,6 +259,24 @@ void ShellWindow::on_key(shell::WindowKeyAction action) {
       webkit_web_inspector_show(webkit_web_view_get_inspector(m_web_view.get()));
       break;
   }
+}
+
+// The keys, the wheel and the pinch zoom alike; the level shows over the page while it changes.
+void ShellWindow::zoom(std::optional<shell::ZoomStep> step) {
+  Parts& parts = *m_parts;
+  if (step)
+    parts.memory->zoom(*step);
+  else
+    parts.memory->reset_zoom();
+  parts.zoom_indicator->show(webkit_web_view_get_zoom_level(m_web_view.get()));
+}
+
+// Back and forward through the window's pages, and home to the start page.
+void ShellWindow::navigate(shell::PageKeyAction action) {
+  Parts& parts = *m_parts;
+  if (action == shell::PageKeyAction::Back) parts.history->step(shell::HistoryStep::Back);
+  if (action == shell::PageKeyAction::Forward) parts.history->step(shell::HistoryStep::Forward);
+  if (action == shell::PageKeyAction::Home) parts.recovery->go_home();
 }
 
 Status ShellWindow::restore() {

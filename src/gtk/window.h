@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gtk/gobject_ptr.h"
@@ -11,6 +12,7 @@
 #include "gtk/window_keys.h"
 #include "platform/app.h"
 #include "platform/command.h"
+#include "shell/page_keys.h"
 #include "shell/renderer.h"
 #include "shell/window_memory.h"
 
@@ -58,6 +60,9 @@ class ShellWindow final : public platform::Window {
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   void on_key(shell::WindowKeyAction action);
+  // Steps the zoom, or resets it without a step.
+  void zoom(std::optional<shell::ZoomStep> step);
+  void navigate(shell::PageKeyAction action);
   // Applies the window definition, fitted to the monitor; returns the minimum size that it set.
   shell::WindowSize apply_definition();
   void add_page_parts();

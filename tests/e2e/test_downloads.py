@@ -172,11 +172,13 @@ class Downloads(PointerTestCase):
         mode = stat.S_IMODE(os.stat(os.path.join(self.downloads(), "report (1).pdf")).st_mode)
         self.assertEqual(mode & 0o022, 0, oct(mode))
 
-        # The bar said so over the page; without a file manager service (no session bus at all) its button opens
-        # the folder.
+        # The bar said so over the page. Without a file manager service (no session bus at all) its button cannot
+        # show the file: the bar says so and offers the folder, which its button then opens.
+        self.click_bar_button(lambda: "the file manager could not show the file" in self.program.said())
+        time.sleep(0.5)  # an opening would be under way by now
+        self.assertEqual(self.program.opener_calls(), [], "nothing opens before the user asks for the folder")
         self.click_bar_button(lambda: self.program.opener_calls())
         self.assertEqual(self.program.opener_calls(), [f"1|{self.downloads()}"])
-        self.assertIn("the file manager could not show the file", self.program.said())
         self.assert_page_kept_its_height()
         self.assertIsNone(self.program.process.poll())
 

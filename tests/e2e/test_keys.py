@@ -1,9 +1,17 @@
-"""The window's keys end to end, each sent as a real key press."""
+"""The window's keys end to end, each sent as a real key press, and the zoom by Ctrl and the wheel."""
 
 import unittest
 
-from harness import wait_until
+from harness import html, wait_until
 from window_session import LOADED_PAGE, WindowSessionTestCase
+
+# A white page that reports each wheel event that it gets.
+WHEEL_PAGE = html("""
+<style>body { background: white; margin: 0; }</style>
+<script>
+addEventListener('wheel', (e) => report({wheel: e.deltaY, ctrl: e.ctrlKey}));
+report({loaded: true, width: window.innerWidth});
+</script>""")
 
 
 class Keys(WindowSessionTestCase):
@@ -52,6 +60,47 @@ class Keys(WindowSessionTestCase):
         self.launch()
         self.assertTrue(self.wait_loads(1))
         self.assertAlmostEqual(self.loads()[0]["width"], 1440 / 1.1, delta=3)
+
+    def indicator_shown(self, window):
+        """Whether anything but the white page shows in the middle of the window's top: the zoom indicator."""
+        width, _ = self.geometry(window)
+        mean = self.display.run("import", "-window", window, "-crop", f"200x60+{width // 2 - 100}+0", "-format",
+                                "%[fx:mean]", "info:")
+        return float(mean) < 0.99
+
+    def wheel(self, window, button, *modifiers):
+        self.display.run("xdotool", "mousemove", "--window", window, "400", "300")
+        for modifier in modifiers:
+            self.display.run("xdotool", "keydown", modifier)
+        self.display.run("xdotool", "click", str(button))
+        for modifier in modifiers:
+            self.display.run("xdotool", "keyup", modifier)
+
+    def test_ctrl_and_the_wheel_zoom_by_the_keys_steps_and_the_level_shows_a_moment(self):
+        self.studio.page("/my-studio/", WHEEL_PAGE)
+        self.launch()
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+        self.assertTrue(wait_until(lambda: not self.indicator_shown(window), timeout=5))
+
+        # Up zooms in, down out, a notch a step, remembered as the keys' steps are.
+        for button, zoom in ((4, 1.1), (4, 1.25), (5, 1.1), (5, 1.0), (5, 0.9)):
+            self.wheel(window, button, "ctrl")
+            self.assertTrue(wait_until(lambda: (self.saved_state() or {}).get("zoom") == zoom, timeout=5),
+                            (button, self.saved_state()))
+        # The level shows over the page while it changes, and goes by itself.
+        self.assertTrue(wait_until(lambda: self.indicator_shown(window), timeout=2))
+        self.assertTrue(wait_until(lambda: not self.indicator_shown(window), timeout=10))
+        # The keys show it too.
+        self.press(window, "ctrl+0")
+        self.assertTrue(wait_until(lambda: self.indicator_shown(window), timeout=2))
+        self.assertTrue(wait_until(lambda: (self.saved_state() or {}).get("zoom") == 1.0, timeout=5))
+
+        # The page never saw Ctrl with the wheel; the wheel alone is the page's and zooms nothing.
+        self.wheel(window, 5)
+        self.assertTrue(wait_until(lambda: [r for r in self.studio.reports if "wheel" in r], timeout=5))
+        self.assertEqual([r for r in self.studio.reports if r.get("ctrl")], [])
+        self.assertEqual(self.saved_state().get("zoom"), 1.0)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """The keys that the page gets first and the window acts on after it: undo and redo in text fields, in a Latin
-and in a Russian keyboard group, the find bar, and none of them when the page has taken the key itself."""
+and in a Russian keyboard group, the find bar, back and forward (with the mouse's buttons too), and none of them
+when the page has taken the key itself."""
 
 import json
 import os
@@ -166,6 +167,120 @@ class UndoRedo(WindowSessionTestCase):
         self.display.run("xdotool", "type", "x")
         self.assertTrue(self.wait_value("notex", "insertText", field="own"), self.studio.reports)
         self.assertNotIn("historyUndo", [r.get("kind") for r in self.studio.reports])
+
+
+# A studio page named `name` that reports each time it is shown (a page brought back from the engine's cache
+# loads no more) and each key that it gets; "n" takes it to `next_path`. With `own_back`, it keeps Alt+Left.
+def history_page(name, next_path="", own_back=False):
+    return html("""
+<script>
+addEventListener('pageshow', () => report({shown: 'NAME'}));
+document.addEventListener('keydown', (e) => {
+  if (OWN && e.altKey && e.key === 'ArrowLeft') e.preventDefault();
+  report({key: e.key, on: 'NAME'});
+  if (e.key === 'n' && 'NEXT') location.assign('NEXT');
+});
+</script>""".replace("NAME", name).replace("NEXT", next_path).replace("OWN", "true" if own_back else "false"))
+
+
+class HistoryPages:
+    """Two studio pages, the second one reached from the first by the key "n"."""
+
+    def serve_pages(self, own_back=False):
+        self.studio.page("/my-studio/", history_page("first", "/my-studio/second"))
+        self.studio.page("/my-studio/second", history_page("second", own_back=own_back))
+
+    def shown(self):
+        return [r["shown"] for r in self.studio.reports if "shown" in r]
+
+    def wait_shown(self, *names):
+        return wait_until(lambda: self.shown() == list(names), timeout=10)
+
+    def wait_key(self, key, on, count=1):
+        return wait_until(lambda: len([r for r in self.studio.reports if r.get("key") == key and r.get("on") == on])
+                          >= count, timeout=5)
+
+
+@x11_only
+class BackForward(HistoryPages, WindowSessionTestCase):
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.display.run, "setxkbmap", "-layout", "us")
+
+    def click(self, window, button):
+        self.display.run("xdotool", "mousemove", "--window", window, "300", "200", "click", str(button))
+
+    def test_alt_arrows_and_the_mouse_buttons_go_back_and_forward_in_both_keyboard_groups(self):
+        self.serve_pages()
+        self.launch()
+        self.assertTrue(self.wait_shown("first"), self.studio.reports)
+        window = self.window_id()
+
+        # No history yet: nothing happens, and the page gets the keys that follow.
+        self.press(window, "alt+Left", "x")
+        self.assertTrue(self.wait_key("x", "first"), self.studio.reports)
+        self.press(window, "n")
+        self.assertTrue(self.wait_shown("first", "second"), self.studio.reports)
+
+        self.press(window, "alt+Left")
+        self.assertTrue(self.wait_shown("first", "second", "first"), self.studio.reports)
+        self.press(window, "alt+Right")
+        self.assertTrue(self.wait_shown("first", "second", "first", "second"), self.studio.reports)
+        # At the end of the history Alt+Right does nothing.
+        self.press(window, "alt+Right", "x")
+        self.assertTrue(self.wait_key("x", "second"), self.studio.reports)
+
+        # The Russian group active: the arrows are the same keys.
+        self.display.run("setxkbmap", "-layout", "ru,us")
+        self.press(window, "alt+Left")
+        self.assertTrue(self.wait_shown("first", "second", "first", "second", "first"), self.studio.reports)
+        self.display.run("setxkbmap", "-layout", "us")
+
+        # The mouse's forward (9) and back (8) buttons.
+        self.click(window, 9)
+        self.assertTrue(self.wait_shown("first", "second", "first", "second", "first", "second"), self.studio.reports)
+        self.click(window, 8)
+        self.assertTrue(self.wait_shown("first", "second", "first", "second", "first", "second", "first"),
+                        self.studio.reports)
+        # Back at the start the back button does nothing either.
+        self.click(window, 8)
+        self.press(window, "x")
+        self.assertTrue(self.wait_key("x", "first", count=2), self.studio.reports)
+        self.assertEqual(len(self.shown()), 7, self.studio.reports)
+
+    def test_a_page_that_takes_alt_left_keeps_it(self):
+        self.serve_pages(own_back=True)
+        self.launch()
+        self.assertTrue(self.wait_shown("first"), self.studio.reports)
+        window = self.window_id()
+        self.press(window, "n")
+        self.assertTrue(self.wait_shown("first", "second"), self.studio.reports)
+        self.press(window, "alt+Left")
+        self.assertTrue(self.wait_key("ArrowLeft", "second"), self.studio.reports)
+        # Something typed after the key arrives after anything that the key would have done.
+        self.press(window, "x")
+        self.assertTrue(self.wait_key("x", "second"), self.studio.reports)
+        self.assertEqual(self.shown(), ["first", "second"])
+
+
+@unittest.skipUnless(DISPLAY_SERVER == "wayland", "sends its keys through the Wayland compositor")
+class BackForwardOnWayland(HistoryPages, StudioTestCase):
+    def test_alt_arrows_go_back_and_forward_under_wayland(self):
+        self.serve_pages()
+        self.launch()
+        keyboard = WaylandKeyboard(self.display)
+        self.addCleanup(keyboard.stop)
+        self.assertTrue(self.wait_shown("first"), self.studio.reports)
+        # The window takes the keyboard focus once it is mapped: press until the page has the key.
+        for _ in range(5):
+            keyboard.send("key", "n")
+            if self.wait_shown("first", "second"):
+                break
+        self.assertEqual(self.shown(), ["first", "second"], self.studio.reports)
+        keyboard.send("key", "alt+Left")
+        self.assertTrue(self.wait_shown("first", "second", "first"), self.studio.reports)
+        keyboard.send("key", "alt+Right")
+        self.assertTrue(self.wait_shown("first", "second", "first", "second"), self.studio.reports)
 
 
 # Three matches of "agent" in three paragraphs; the page reports where its selection is, every key it gets, and

@@ -224,5 +224,56 @@ document.getElementById('mail').addEventListener('click', () => {
         self.assertIn(UNRESPONSIVE, err)
 
 
+# A studio page that reports where it is each time it loads; "n" takes it to a page without links, "d" to a
+# deeper address.
+WHERE_PAGE = html("""
+<script>
+report({loaded: true, path: location.pathname});
+document.addEventListener('keydown', (e) => {
+  if (e.key === 'n') location.assign('/my-studio/end');
+  if (e.key === 'd') location.assign('/my-studio/deep');
+});
+</script>""")
+
+
+class WayHome(WindowSessionTestCase):
+    def paths(self):
+        return [r["path"] for r in self.loads()]
+
+    def click_bar_button(self, window, done):
+        """Clicks along the middle of the bar above the page from its right end leftwards until `done()` says a
+        click took: the rightmost button is the way home."""
+        width, _ = self.geometry(window)
+        for x in range(width - 30, width - 500, -20):
+            self.display.run("xdotool", "mousemove", "--window", window, str(x), "24", "click", "1")
+            if wait_until(done, timeout=0.5):
+                return
+        self.fail("no click landed on the bar's home button")
+
+    def test_alt_home_and_the_failure_screens_home_button_load_the_start_page(self):
+        self.studio.page("/my-studio/", WHERE_PAGE)
+        self.studio.page("/my-studio/end", html("<script>report({loaded: true, path: location.pathname});</script>"))
+        # A deeper studio address that leads to a port where nothing listens, on every try.
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            closed = f"https://localhost:{probe.getsockname()[1]}/my-studio/deep"
+        self.studio.redirect("/my-studio/deep", closed)
+        program = self.launch()
+        self.assertTrue(self.wait_loads(1))
+        window = self.window_id()
+
+        # A page that leads nowhere: Alt+Home goes to the start page.
+        self.press(window, "n")
+        self.assertTrue(wait_until(lambda: self.paths() == ["/my-studio/", "/my-studio/end"], timeout=10),
+                        self.paths())
+        self.press(window, "alt+Home")
+        self.assertTrue(wait_until(lambda: self.paths()[2:] == ["/my-studio/"], timeout=10), self.paths())
+
+        # The failure screen, whose bar offers the way home beside the retry (which would only fail again).
+        self.press(window, "d")
+        self.assertTrue(wait_until(lambda: "Адрес: " + closed in program.said(), timeout=15), program.said())
+        self.click_bar_button(window, lambda: self.paths()[3:] == ["/my-studio/"])
+        self.assertEqual(self.paths(), ["/my-studio/", "/my-studio/end", "/my-studio/", "/my-studio/"])
+
 if __name__ == "__main__":
     unittest.main()

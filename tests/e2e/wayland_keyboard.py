@@ -14,7 +14,7 @@ from gi.repository import Gio, GLib
 
 MODIFIERS = {"ctrl": 0xFFE3, "shift": 0xFFE1, "alt": 0xFFE9}
 NAMED = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09, "F3": 0xFFC0, "F4": 0xFFC1, "F5": 0xFFC2,
-         "BackSpace": 0xFF08}
+         "BackSpace": 0xFF08, "Left": 0xFF51, "Right": 0xFF53, "Home": 0xFF50}
 
 
 def keysym(name):

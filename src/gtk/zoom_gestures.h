@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "gtk/gobject_ptr.h"
+#include "gtk/signals.h"
+#include "shell/zoom_input.h"
+
+// Zoom by the wheel and the touchpad (shell/zoom_input.h): Ctrl with the wheel, and a pinch on the touchpad.
+namespace orvanto::gtk {
+
+class ZoomGestures {
+ public:
+  // Hands `zoom` each step that Ctrl+wheel or a touchpad pinch over `view` makes. The page never sees Ctrl with
+  // the wheel, as it never sees Ctrl+= and Ctrl+−; a pinch on a touchscreen stays the engine's own.
+  ZoomGestures(WebKitWebView* view, std::function<void(shell::ZoomStep)> zoom);
+  ~ZoomGestures();
+  ZoomGestures(const ZoomGestures&) = delete;
+  ZoomGestures& operator=(const ZoomGestures&) = delete;
+
+ private:
+  static gboolean on_scroll_event(GtkWidget* view, GdkEventScroll* event, gpointer self);
+  static void on_pinch_begin(GtkGesture* gesture, GdkEventSequence* sequence, gpointer self);
+  static void on_scale_changed(GtkGestureZoom* gesture, gdouble scale, gpointer self);
+
+  GObjectPtr<WebKitWebView> m_view;
+  GObjectPtr<GtkGesture> m_pinch;
+  std::function<void(shell::ZoomStep)> m_zoom;
+  shell::ZoomInput m_input;
+  Connections m_connections;  // last: undone first
+};
+
+}  // namespace orvanto::gtk
