@@ -51,23 +51,6 @@ PageKeyAction alt_key_action(const PressedKey& key, KeyTarget target) {
 
 }  // namespace
 
-// In the capture phase on the window it hears every key press first, even one whose propagation the page stops;
-// whether the page took it (preventDefault) is known once the dispatch is over. Keys that a page's script made up
-// are not the user's.
-const std::string_view PAGE_KEYS_SCRIPT = R"js((() => {
-  const KEYS = ['ArrowLeft', 'ArrowRight', 'Home'];
-  addEventListener('keydown', (event) => {
-    if (!event.isTrusted || !event.altKey || !KEYS.includes(event.key)) return;
-    setTimeout(() => {
-      if (event.defaultPrevented) return;
-      window.webkit.messageHandlers.orvantoPageKey.postMessage({
-        key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey,
-      });
-    });
-  }, true);
-})();
-)js";
-
 PressedKey pressed_key(const ReportedKey& key) {
   NamedKey named = NamedKey::Other;
   if (key.key == "ArrowLeft")

@@ -41,7 +41,8 @@ PageKeyAction page_key_action(const PressedKey& key, KeyTarget target);
 // never come back to the window as the other page keys do. For them, with Alt, a script of the shell in a world
 // of its own (which the page cannot reach) watches every frame's key presses and, once the page's own handlers
 // have run, reports each that the page did not take to the message handler PAGE_KEYS_HANDLER in the world
-// PAGE_KEYS_WORLD, as an object { key, ctrl, shift, alt, meta } (the DOM's key name and modifiers).
+// PAGE_KEYS_WORLD, as an object { key, ctrl, shift, alt, meta } (the DOM's key name and modifiers). The script
+// is page_keys.js, embedded at build time.
 extern const std::string_view PAGE_KEYS_SCRIPT;
 inline constexpr std::string_view PAGE_KEYS_HANDLER = "orvantoPageKey";
 inline constexpr std::string_view PAGE_KEYS_WORLD = "orvanto-page-keys";
