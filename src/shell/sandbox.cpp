@@ -50,7 +50,7 @@ int hex_value(char c) {
   return -1;
 }
 
-// The addresses of a D-Bus address list (";"-separated, as the D-Bus specification allows), in order; empty
+// The addresses of a D-Bus address list (";"-separated: a client tries them in turn), in order; empty
 // entries left out.
 std::vector<std::string_view> bus_addresses(std::string_view list) {
   std::vector<std::string_view> addresses;
