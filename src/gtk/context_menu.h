@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gio/gio.h>
-#include <webkit2/webkit2.h>
+#include "gtk/engine.h"
 
 #include "gtk/gobject_ptr.h"
 #include "shell/context_menu.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include "gtk/engine.h"
 
 #include "gtk/gobject_ptr.h"
 

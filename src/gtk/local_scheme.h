@@ -1,6 +1,6 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include "gtk/engine.h"
 
 #include "assets/asset_set.h"
 

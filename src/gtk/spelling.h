@@ -1,6 +1,6 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include "gtk/engine.h"
 
 // Spell checking in the pages' text fields (shell/spelling.h chooses the languages).
 namespace orvanto::gtk {

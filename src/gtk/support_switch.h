@@ -1,6 +1,6 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include "gtk/engine.h"
 
 // The support switch: ORVANTO_STUDIO_INSPECTOR=1 in the environment turns on the web inspector and sends the
 // pages' console to standard error, so that a user can show support what the page did.

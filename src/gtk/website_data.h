@@ -1,6 +1,6 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include "gtk/engine.h"
 
 // Where the web engine keeps the studio's website data (cookies with the login, local storage, IndexedDB) and its
 // cache, and who may read them.
