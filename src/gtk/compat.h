@@ -19,9 +19,53 @@ inline void box_append(GtkBox* box, GtkWidget* child) {
 #endif
 }
 
+// Makes `child` the one child of a window, frame, overlay or scrolled window.
+inline void set_child(GtkWidget* parent, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (GTK_IS_WINDOW(parent)) {
+    gtk_window_set_child(GTK_WINDOW(parent), child);
+  } else if (GTK_IS_FRAME(parent)) {
+    gtk_frame_set_child(GTK_FRAME(parent), child);
+  } else if (GTK_IS_OVERLAY(parent)) {
+    gtk_overlay_set_child(GTK_OVERLAY(parent), child);
+  } else if (GTK_IS_SCROLLED_WINDOW(parent)) {
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(parent), child);
+  } else {
+    g_critical("compat::set_child: %s holds no single child", G_OBJECT_TYPE_NAME(parent));
+  }
+#else
+  gtk_container_add(GTK_CONTAINER(parent), child);
+#endif
+}
+
+// Shows a window with everything in it (GTK 4's widgets are visible unless hidden).
+inline void show_window(GtkWindow* window) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_present(window);
+#else
+  gtk_widget_show_all(GTK_WIDGET(window));
+#endif
+}
+
+inline void destroy_window(GtkWindow* window) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_destroy(window);
+#else
+  gtk_widget_destroy(GTK_WIDGET(window));
+#endif
+}
+
 // (more widget helpers go here)
 
 // --- The window and input --------------------------------------------------------------------------------------
+
+// The program's main loop, one on both toolkits (GTK 4 has no gtk_main).
+inline GMainLoop* main_loop() {
+  static GMainLoop* const loop = g_main_loop_new(nullptr, FALSE);
+  return loop;
+}
+inline void run_main_loop() { g_main_loop_run(main_loop()); }
+inline void quit_main_loop() { g_main_loop_quit(main_loop()); }
 
 // (window and input helpers go here)
 
