@@ -2,15 +2,23 @@
 # Builds the Debian package in a configured build dir and checks it as Debian would (lintian, desktop-file-validate,
 # appstreamcli) and as the program needs (its control fields and files):
 #
-#   check_package.sh BUILD_DIR VERSION        (the package's version: 0.1.4+deb12)
+#   check_package.sh BUILD_DIR VERSION NAME TOOLKIT
+#                     (the package's version and name, the build's toolkit: 0.1.4+deb12 orvanto-studio gtk3)
 #
 # Installing it is left to a person: it changes the machine (apt-get install ./orvanto-studio_*.deb).
 set -eu
 
 build_dir=$1
 version=$2
+name=$3
+toolkit=$4
 arch=$(dpkg --print-architecture)
-deb="$build_dir/orvanto-studio_${version}_${arch}.deb"
+deb="$build_dir/${name}_${version}_${arch}.deb"
+case "$toolkit" in
+  gtk3) toolkit_libraries='libgtk-3-0(t64)? libwebkit2gtk-4\.1-0(t64)?' other=orvanto-studio-gtk4 ;;
+  gtk4) toolkit_libraries='libgtk-4-1 libwebkitgtk-6\.0-4' other=orvanto-studio ;;
+  *) echo "check_package.sh: unknown toolkit $toolkit" >&2; exit 2 ;;
+esac
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 failures=0
@@ -24,7 +32,10 @@ fail() {
 [ -f "$deb" ] || { echo "FAIL: cpack wrote no $deb"; exit 1; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = orvanto-studio ] || fail "Package is '$(field Package)'"
+[ "$(field Package)" = "$name" ] || fail "Package is '$(field Package)'"
+# The other toolkit's package installs the same files.
+[ "$(field Conflicts)" = "$other" ] || fail "Conflicts is '$(field Conflicts)', not $other"
+[ "$(field Replaces)" = "$other" ] || fail "Replaces is '$(field Replaces)', not $other"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
@@ -38,10 +49,12 @@ fi
 # Debian name on the release the package is built on: ICU and simdjson carry their library version in the name,
 # and since Debian 13 the libraries that moved to a 64-bit time_t carry the suffix t64.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for package in 'libgtk-3-0(t64)?' 'libwebkit2gtk-4\.1-0(t64)?' 'libenchant-2-2' 'libsimdjson[0-9]+' 'libbrotli1' \
+set -f # the names are patterns, not file names
+for package in $toolkit_libraries 'libenchant-2-2' 'libsimdjson[0-9]+' 'libbrotli1' \
   'libicu[0-9]+' 'libglib2\.0-0(t64)?' 'bubblewrap' 'xdg-dbus-proxy' 'ca-certificates'; do
   echo "$depends" | grep -Eqx "$package" || fail "Depends lacks $package: $(field Depends)"
 done
+set +f
 # Spell checking finds nothing to check with unless a dictionary is installed.
 recommends=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for package in hunspell-ru hunspell-en-us; do

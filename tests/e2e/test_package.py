@@ -13,6 +13,9 @@ from harness import CONFIG, html, wait_until
 from window_session import WindowSessionTestCase
 
 APT_ENV = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
+# This build's package, and the other toolkit's, which installs the same files.
+PACKAGE = CONFIG["package"]
+OTHER_PACKAGE = CONFIG["other_package"]
 
 # Keeps a persistent cookie, saves a one-file report to the Desktop and says what it did.
 KEEPING_PAGE = html("""
@@ -32,10 +35,10 @@ document.cookie = 'kept=1; max-age=86400; path=/; secure';
 READING_PAGE = html("<script>report({loaded: true, cookies: document.cookie});</script>")
 
 
-def installed_version():
-    """The installed version of the package, or None when it is not installed (removed, or only its
-    configuration left)."""
-    result = subprocess.run(["dpkg-query", "-W", "-f=${Status} ${Version}", "orvanto-studio"], capture_output=True,
+def installed_version(package=PACKAGE):
+    """The installed version of a package, or None when it is not installed (removed, or only its configuration
+    left)."""
+    result = subprocess.run(["dpkg-query", "-W", "-f=${Status} ${Version}", package], capture_output=True,
                             text=True)
     status, _, version = result.stdout.rpartition(" ")
     return version if status == "install ok installed" else None
@@ -58,7 +61,7 @@ def newer_build(package, folder):
     newer = re.sub(r"^(\d+\.\d+\.)(\d+)", lambda m: m.group(1) + str(int(m.group(2)) + 1), version)
     with open(control_file, "w", encoding="utf-8") as file:
         file.write(control.replace(f"Version: {version}\n", f"Version: {newer}\n"))
-    built = os.path.join(folder, f"orvanto-studio_{newer}.deb")
+    built = os.path.join(folder, f"{PACKAGE}_{newer}.deb")
     subprocess.run(["dpkg-deb", "-Zgzip", "-z1", "--root-owner-group", "--build", tree, built], check=True,
                    capture_output=True)
     return built, version, newer
@@ -66,21 +69,22 @@ def newer_build(package, folder):
 
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("apt-get") and shutil.which("cpack"),
                      "installing a package needs root and apt-get")
-@unittest.skipIf(installed_version() is not None, "a package of the program is installed already; it is left alone")
+@unittest.skipIf(installed_version() is not None or installed_version(OTHER_PACKAGE) is not None,
+                 "a package of the program is installed already; it is left alone")
 class Package(WindowSessionTestCase):
     @classmethod
     def setUpClass(cls):
         # One package build serves every test here.
         build = CONFIG["build_dir"]
-        for old in glob.glob(os.path.join(build, "orvanto-studio_*.deb")):
+        for old in glob.glob(os.path.join(build, f"{PACKAGE}_*.deb")):
             os.remove(old)
         subprocess.run(["cpack", "-G", "DEB"], cwd=build, check=True, capture_output=True, timeout=300)
         # The version names the release that the package is for: 0.1.4+deb12, 0.1.4+deb13.
-        cls.packages = glob.glob(os.path.join(build, "orvanto-studio_0.1.4+*_*.deb"))
+        cls.packages = glob.glob(os.path.join(build, f"{PACKAGE}_0.1.4+*_*.deb"))
         super().setUpClass()
 
     def install(self, package):
-        self.addCleanup(apt_get, "purge", "orvanto-studio")
+        self.addCleanup(apt_get, "purge", PACKAGE)
         install = apt_get("install", "--no-install-recommends", package)
         self.assertEqual(install.returncode, 0, install.stdout + install.stderr)
 
@@ -94,8 +98,8 @@ class Package(WindowSessionTestCase):
         for path in ("/usr/bin/orvanto-studio", "/usr/share/applications/orvanto-studio.desktop",
                      "/usr/share/icons/hicolor/128x128/apps/orvanto-studio.png",
                      "/usr/share/metainfo/com.orvanto.studio.metainfo.xml",
-                     "/usr/share/man/man1/orvanto-studio.1.gz", "/usr/share/doc/orvanto-studio/copyright",
-                     "/usr/share/doc/orvanto-studio/changelog.gz"):
+                     "/usr/share/man/man1/orvanto-studio.1.gz", f"/usr/share/doc/{PACKAGE}/copyright",
+                     f"/usr/share/doc/{PACKAGE}/changelog.gz"):
             self.assertTrue(os.path.exists(path), path)
 
         self.studio.page("/my-studio/", html("<script>report({shell: window.__ORVANTO_SHELL__ === true});</script>"))
@@ -103,7 +107,7 @@ class Package(WindowSessionTestCase):
         self.assertEqual(self.studio.wait_reports(1)[0], {"shell": True})
 
         self.stop_all()
-        remove = apt_get("remove", "orvanto-studio")
+        remove = apt_get("remove", PACKAGE)
         self.assertEqual(remove.returncode, 0, remove.stderr)
         self.assertFalse(os.path.exists("/usr/bin/orvanto-studio"))
 
@@ -144,7 +148,7 @@ class Package(WindowSessionTestCase):
 
         # Purging the package takes the program's files only: what the user's copy kept stays. A purge runs every
         # step that a removal runs and more, so what it leaves a removal leaves too.
-        purge = apt_get("purge", "orvanto-studio")
+        purge = apt_get("purge", PACKAGE)
         self.assertEqual(purge.returncode, 0, purge.stdout + purge.stderr)
         self.assertIsNone(installed_version())
         self.assertFalse(os.path.exists("/usr/bin/orvanto-studio"))
