@@ -186,7 +186,7 @@ void ShellWindow::add_page_parts() {
                             // While a dialog waits for the user, the recovery knows the page is not hung.
                             .person_waits = [&parts] { parts.recovery->dialog_opened(); },
                             .person_answered = [&parts] { parts.recovery->dialog_closed(); },
-                            .close_window = [this] { compat::destroy_window(m_window.get()); },
+                            .close_window = [this] { close(); },
                         });
   parts.dialogs = std::make_unique<ScriptDialogs>(
       m_web_view.get(), m_window.get(), m_builder.definition.start_url,
@@ -214,8 +214,19 @@ void ShellWindow::stop_watching() {
   m_connections.disconnect_all();
 }
 
+void ShellWindow::close() {
+  // The parts end while the widgets live; nothing that they do as they end comes back to the window's handlers.
+  // Then the toplevel goes. (GTK 4 destroys a window that is still held, as this one is, without a "destroy"
+  // signal: the window's end cannot wait for one.)
+  stop_watching();
+  m_parts.reset();
+  compat::destroy_window(m_window.get());
+  m_app.window_closed(this);  // deletes `this`
+}
+
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
-  // The user closed the window. GTK destroys the children after this handler: the parts end while they live.
+  // Something else destroyed the window. GTK destroys the children after this handler: the parts end while they
+  // live.
   auto* self = static_cast<ShellWindow*>(data);
   // Nothing that the parts do as they end comes back to the window's handlers.
   self->stop_watching();

@@ -56,6 +56,8 @@ class ShellWindow final : public platform::Window {
   struct Parts;
 
   static void on_destroy(GtkWidget* widget, gpointer self);
+  // Ends the window once the page let it close; deletes `this` through the application.
+  void close();
   // Undoes the watches of the toplevel's own state, close requests and end.
   void stop_watching();
 
