@@ -5,28 +5,19 @@
 #include "gtk/display_backends.h"
 #include "gtk/signals.h"
 #include "gtk/toolkit.h"
+#include "gtk/toolkit_parts.h"
 
 namespace orvanto::gtk::toolkit {
 
 namespace {
 
 WindowState state_of(GdkWindowState state) {
-  return WindowState{
-      .maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0,
-      .fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0,
-      .minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
-      .tiled = (state & GDK_WINDOW_STATE_TILED) != 0,
-  };
+  return parts::state_from(state, GDK_WINDOW_STATE_MAXIMIZED, GDK_WINDOW_STATE_FULLSCREEN, GDK_WINDOW_STATE_ICONIFIED,
+                           GDK_WINDOW_STATE_TILED);
 }
 
-// One widget signal, whose handler hands `handler` plain values.
 template <class Function>
-class SignalWatch final : public Watch {
- public:
-  explicit SignalWatch(Function fn) : handler(std::move(fn)) {}
-  Function handler;
-  Connections connections;
-};
+using SignalWatch = parts::SignalWatch<Function>;
 
 using KeyWatch = SignalWatch<std::function<bool(const Keystroke&)>>;
 using ScrollWatch = SignalWatch<std::function<bool(const ScrollMotion&)>>;
@@ -68,13 +59,8 @@ gboolean on_configure_event(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-struct KeyClosure {
-  std::function<void()> run;
-};
-
-gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
-  no_throw([&] { static_cast<KeyClosure*>(data)->run(); });
-  return TRUE;  // the key press is used up either way
+gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer action) {
+  return parts::KeyAction::use(action);
 }
 
 }  // namespace
@@ -133,8 +119,8 @@ WatchPtr watch_key_presses(GtkWidget* widget, KeyPhase phase, std::function<bool
 void bind_window_keys(GtkWindow* window, std::vector<WindowKey> keys) {
   g_autoptr(GtkAccelGroup) group = gtk_accel_group_new();
   for (auto& key : keys) {
-    GClosure* closure = g_cclosure_new(G_CALLBACK(on_accelerator), new KeyClosure{std::move(key.run)},
-                                       [](gpointer p, GClosure*) { delete static_cast<KeyClosure*>(p); });
+    GClosure* closure = g_cclosure_new(G_CALLBACK(on_accelerator), new parts::KeyAction{std::move(key.run)},
+                                       [](gpointer action, GClosure*) { parts::KeyAction::free(action); });
     gtk_accel_group_connect(group, key.keyval, key.modifiers, GTK_ACCEL_VISIBLE, closure);  // sinks it
   }
   gtk_window_add_accel_group(window, group);  // the window keeps its own reference

@@ -10,6 +10,7 @@
 #include "gtk/display_backends.h"
 #include "gtk/signals.h"
 #include "gtk/toolkit.h"
+#include "gtk/toolkit_parts.h"
 
 namespace orvanto::gtk::toolkit {
 
@@ -20,12 +21,8 @@ namespace {
 constexpr double SURFACE_PIXELS_PER_CLICK = 10.0;
 
 WindowState state_of(GdkToplevelState state) {
-  return WindowState{
-      .maximized = (state & GDK_TOPLEVEL_STATE_MAXIMIZED) != 0,
-      .fullscreen = (state & GDK_TOPLEVEL_STATE_FULLSCREEN) != 0,
-      .minimized = (state & GDK_TOPLEVEL_STATE_MINIMIZED) != 0,
-      .tiled = (state & GDK_TOPLEVEL_STATE_TILED) != 0,
-  };
+  return parts::state_from(state, GDK_TOPLEVEL_STATE_MAXIMIZED, GDK_TOPLEVEL_STATE_FULLSCREEN,
+                           GDK_TOPLEVEL_STATE_MINIMIZED, GDK_TOPLEVEL_STATE_TILED);
 }
 
 // One event controller that the watch adds to a widget and takes away again.
@@ -59,14 +56,8 @@ using KeyWatch = ControllerWatch<std::function<bool(const Keystroke&)>>;
 using ScrollWatch = ControllerWatch<std::function<bool(const ScrollMotion&)>>;
 using ButtonWatch = ControllerWatch<std::function<bool(guint)>>;
 
-// A signal of the window itself.
 template <class Function>
-class SignalWatch final : public Watch {
- public:
-  explicit SignalWatch(Function fn) : handler(std::move(fn)) {}
-  Function handler;
-  Connections connections;
-};
+using SignalWatch = parts::SignalWatch<Function>;
 
 using PlainWatch = SignalWatch<std::function<void()>>;
 
@@ -152,13 +143,8 @@ void on_unrealize(GtkWidget*, gpointer data) {
   static_cast<StateWatch*>(data)->surface_connections.disconnect_all();
 }
 
-struct KeyClosure {
-  std::function<void()> run;
-};
-
-gboolean on_shortcut(GtkWidget*, GVariant*, gpointer data) {
-  no_throw([&] { static_cast<KeyClosure*>(data)->run(); });
-  return TRUE;  // the key press is used up either way
+gboolean on_shortcut(GtkWidget*, GVariant*, gpointer action) {
+  return parts::KeyAction::use(action);
 }
 
 // The folder in the user's runtime folder that the icon theme also searches: the program's icon is written
@@ -246,8 +232,8 @@ void bind_window_keys(GtkWindow* window, std::vector<WindowKey> keys) {
   gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(controller), GTK_SHORTCUT_SCOPE_GLOBAL);
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
   for (auto& key : keys) {
-    GtkShortcutAction* action = gtk_callback_action_new(on_shortcut, new KeyClosure{std::move(key.run)},
-                                                        [](gpointer p) { delete static_cast<KeyClosure*>(p); });
+    GtkShortcutAction* action =
+        gtk_callback_action_new(on_shortcut, new parts::KeyAction{std::move(key.run)}, parts::KeyAction::free);
     // The controller takes the shortcut, which takes the trigger and the action.
     gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
                                          gtk_shortcut_new(gtk_keyval_trigger_new(key.keyval, key.modifiers), action));
