@@ -8,8 +8,9 @@ namespace orvanto::gtk {
 HistoryGestures::HistoryGestures(WebKitWebView* view) : m_view(hold(view)) {
   // The engine follows the fingers with the page itself and goes on only when the swipe is through.
   webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(view), TRUE);
-  // Before the view's own handler, which hands every button to the page and reports it taken.
-  m_connections.connect<&HistoryGestures::on_button_press_event>(view, "button-press-event", this);
+  // Before the view's own handling, which hands every button to the page and reports it taken.
+  m_button_presses =
+      toolkit::watch_button_presses(GTK_WIDGET(view), [this](guint button) { return on_button_press(button); });
 }
 
 bool HistoryGestures::step(shell::HistoryStep step) {
@@ -30,12 +31,10 @@ bool HistoryGestures::step(shell::HistoryStep step) {
   return true;
 }
 
-gboolean HistoryGestures::on_button_press_event(GtkWidget*, GdkEventButton* event, gpointer data) {
-  auto* self = static_cast<HistoryGestures*>(data);
-  if (event->type != GDK_BUTTON_PRESS) return FALSE;  // the second and third press of a double click
-  const auto step = shell::history_button(event->button);
+bool HistoryGestures::on_button_press(guint button) {
+  const auto step = shell::history_button(button);
   // Where there is nowhere to go the page gets the button, as it would without the shell.
-  return step && self->step(*step) ? TRUE : FALSE;
+  return step && this->step(*step);
 }
 
 }  // namespace orvanto::gtk

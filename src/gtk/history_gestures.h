@@ -3,7 +3,7 @@
 #include "gtk/engine.h"
 
 #include "gtk/gobject_ptr.h"
-#include "gtk/signals.h"
+#include "gtk/toolkit.h"
 #include "shell/history.h"
 
 // Back and forward through the window's pages (shell/history.h): the mouse's back and forward buttons, the
@@ -22,10 +22,10 @@ class HistoryGestures {
   bool step(shell::HistoryStep step);
 
  private:
-  static gboolean on_button_press_event(GtkWidget* view, GdkEventButton* event, gpointer self);
+  bool on_button_press(guint button);
 
   GObjectPtr<WebKitWebView> m_view;
-  Connections m_connections;
+  toolkit::WatchPtr m_button_presses;
 };
 
 }  // namespace orvanto::gtk

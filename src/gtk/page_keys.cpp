@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gtk/compat.h"
 #include "gtk/print.h"
 
 namespace orvanto::gtk {
@@ -33,13 +34,11 @@ shell::NamedKey named_key(guint keyval) {
 }
 
 // The Latin letter on the first level of the hardware key in the lowest keyboard group that has one, or 0.
-char hardware_letter(const GdkEventKey& event) {
-  GdkDisplay* display = event.window != nullptr ? gdk_window_get_display(event.window) : gdk_display_get_default();
-  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+char hardware_letter(const toolkit::Keystroke& key) {
   g_autofree GdkKeymapKey* keys = nullptr;
   g_autofree guint* keyvals = nullptr;
   gint count = 0;
-  if (!gdk_keymap_get_entries_for_keycode(keymap, event.hardware_keycode, &keys, &keyvals, &count)) return 0;
+  if (!compat::map_keycode(key.display, key.keycode, &keys, &keyvals, &count)) return 0;
   char letter = 0;
   gint group = G_MAXINT;
   for (gint i = 0; i < count; ++i) {
@@ -64,24 +63,31 @@ bool is_navigation(shell::PageKeyAction action) {
 
 }  // namespace
 
-shell::PressedKey unwrap_key(const GdkEventKey& event) {
-  constexpr guint ALT_MODIFIERS = GDK_MOD1_MASK | GDK_META_MASK;
+shell::PressedKey unwrap_key(const toolkit::Keystroke& key) {
+  constexpr guint ALT_MODIFIERS = compat::ALT_MASK | GDK_META_MASK;
   constexpr guint DESKTOP_MODIFIERS = GDK_SUPER_MASK | GDK_HYPER_MASK;
   return shell::PressedKey{
-      .typed = g_unichar_tolower(gdk_keyval_to_unicode(event.keyval)),
-      .hardware_letter = hardware_letter(event),
-      .named = named_key(event.keyval),
-      .control = (event.state & GDK_CONTROL_MASK) != 0,
-      .shift = (event.state & GDK_SHIFT_MASK) != 0,
-      .alt = (event.state & ALT_MODIFIERS) != 0,
-      .super = (event.state & DESKTOP_MODIFIERS) != 0,
+      .typed = g_unichar_tolower(gdk_keyval_to_unicode(key.keyval)),
+      .hardware_letter = hardware_letter(key),
+      .named = named_key(key.keyval),
+      .control = (key.modifiers & GDK_CONTROL_MASK) != 0,
+      .shift = (key.modifiers & GDK_SHIFT_MASK) != 0,
+      .alt = (key.modifiers & ALT_MODIFIERS) != 0,
+      .super = (key.modifiers & DESKTOP_MODIFIERS) != 0,
   };
 }
+
+#if !GTK_CHECK_VERSION(4, 0, 0)
+shell::PressedKey unwrap_key(const GdkEventKey& event) {
+  return unwrap_key(toolkit::key_press(event));
+}
+#endif
 
 PageKeys::PageKeys(WebKitWebView* view, WebKitUserContentManager* content, GtkWindow* window, MessageArea& messages,
                    FindReport report, std::function<void(shell::PageKeyAction)> navigate)
     : m_view(view), m_window(window), m_messages(messages), m_report(report), m_navigate(std::move(navigate)) {
-  m_connections.connect<&PageKeys::on_key_press_event>(view, "key-press-event", this, G_CONNECT_AFTER);
+  m_key_presses = toolkit::watch_key_presses(GTK_WIDGET(view), toolkit::KeyPhase::AfterWidget,
+                                             [this](const toolkit::Keystroke& key) { return on_key_press(key); });
   const std::string source(shell::PAGE_KEYS_SCRIPT);
   const std::string world(shell::PAGE_KEYS_WORLD);
   const std::string name(shell::PAGE_KEYS_HANDLER);
@@ -114,13 +120,12 @@ gboolean PageKeys::on_reported_key(WebKitUserContentManager*, JSCValue* value, W
   return TRUE;
 }
 
-gboolean PageKeys::on_key_press_event(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* self = static_cast<PageKeys*>(data);
-  const auto action = shell::page_key_action(unwrap_key(*event), shell::KeyTarget::Page);
+bool PageKeys::on_key_press(const toolkit::Keystroke& key) {
+  const auto action = shell::page_key_action(unwrap_key(key), shell::KeyTarget::Page);
   // Back, forward and home come from the page's report only, never twice.
-  if (action == shell::PageKeyAction::Unbound || is_navigation(action)) return FALSE;
-  self->act(action);
-  return TRUE;
+  if (action == shell::PageKeyAction::Unbound || is_navigation(action)) return false;
+  act(action);
+  return true;
 }
 
 FindBar& PageKeys::find_bar() {

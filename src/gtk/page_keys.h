@@ -9,6 +9,7 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/message_bar.h"
 #include "gtk/signals.h"
+#include "gtk/toolkit.h"
 #include "shell/page_keys.h"
 
 // Applies the page keys (shell/page_keys.h): the keys that the page gets first and the window acts on after.
@@ -16,7 +17,11 @@ namespace orvanto::gtk {
 
 // A key press as the page keys see it: the character typed in the active keyboard group and the Latin letter of
 // the same hardware key in another group, read from the display's keymap.
+shell::PressedKey unwrap_key(const toolkit::Keystroke& key);
+#if !GTK_CHECK_VERSION(4, 0, 0)
+// The same from a GTK 3 key event, for a handler that still takes the event itself.
 shell::PressedKey unwrap_key(const GdkEventKey& event);
+#endif
 
 // Acts on each page key that `view` let go by: undo and redo in the page, the find bar (made in `messages` the
 // first time the user looks for something) and printing over `window`. The engine sends every key press to the
@@ -35,7 +40,7 @@ class PageKeys {
   void act(shell::PageKeyAction action);
 
  private:
-  static gboolean on_key_press_event(GtkWidget* view, GdkEventKey* event, gpointer self);
+  bool on_key_press(const toolkit::Keystroke& key);
   static gboolean on_reported_key(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer self);
   FindBar& find_bar();
@@ -46,6 +51,7 @@ class PageKeys {
   FindReport m_report;
   std::function<void(shell::PageKeyAction)> m_navigate;
   std::unique_ptr<FindBar> m_find_bar;  // from the first time that the user looks for something
+  toolkit::WatchPtr m_key_presses;
   Connections m_connections;
 };
 

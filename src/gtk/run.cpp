@@ -11,8 +11,10 @@
 #include "base/log.h"
 #include "base/no_throw.h"
 #include "gtk/app.h"
+#include "gtk/compat.h"
 #include "gtk/sandbox.h"
 #include "gtk/session_client.h"
+#include "gtk/toolkit.h"
 #include "os/single_instance.h"
 #include "platform/builder.h"
 #include "shell/renderer.h"
@@ -24,16 +26,6 @@ namespace {
 
 // The desktop entry's file name without ".desktop", which is also its StartupWMClass.
 constexpr const char* DESKTOP_ENTRY_NAME = "orvanto-studio";
-
-// The default icon of every window, from straight RGBA pixels.
-void set_default_icon(const Icon& icon) {
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) return;
-  g_autoptr(GBytes) bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  g_autoptr(GdkPixbuf) pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  gtk_window_set_default_icon(pixbuf);
-}
 
 std::string display_error() {
   const char* display = std::getenv("DISPLAY");
@@ -94,7 +86,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   auto sandbox_facts =
       std::async(std::launch::async, [] { return shell::read_sandbox_facts(shell::SANDBOX_LAUNCHER); });
 
-  // GTK 3 takes its own launch's token from DESKTOP_STARTUP_ID only (and removes it); newer launchers also set
+  // GTK takes its own launch's token from DESKTOP_STARTUP_ID only (and removes it); newer launchers also set
   // XDG_ACTIVATION_TOKEN, which nothing would consume and every program that we start would inherit.
   if (std::string token = os::activation_token_from_environment(); !token.empty()) {
     g_setenv("DESKTOP_STARTUP_ID", token.c_str(), TRUE);
@@ -106,14 +98,13 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
   // The program's name is the desktop entry's name (orvanto-studio.desktop): Wayland compositors tie the window
   // to its launcher by the app id that GTK takes from it.
   g_set_prgname(DESKTOP_ENTRY_NAME);
-  if (!gtk_init_check(nullptr, nullptr)) {
+  // X11 desktops tie the window to its launcher by WM_CLASS and the entry's StartupWMClass: the class is the
+  // entry's name, set before any window exists.
+  if (!gtk::toolkit::start(DESKTOP_ENTRY_NAME)) {
     return std::unexpected(RunFailure{.stage = RunFailure::Stage::Build, .text = display_error()});
   }
-  // X11 desktops tie the window to its launcher by WM_CLASS and the entry's StartupWMClass. GTK's start-up sets
-  // the class to the capitalised program name whatever was set before, so it is set again here, before any
-  // window exists.
-  gdk_set_program_class(DESKTOP_ENTRY_NAME);
-  set_default_icon(manifest.default_window_icon);
+  // The packaged icon has the entry's name too.
+  gtk::toolkit::set_default_icon(DESKTOP_ENTRY_NAME, manifest.default_window_icon);
   // The renderer line comes before the sandbox line on standard error.
   shell::RendererChoice renderer = choose_and_report_renderer();
   shell::SandboxChoice sandbox = choose_and_report_sandbox(sandbox_facts.get());
@@ -134,7 +125,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
         Status status = no_throw_status([&] { return (*context->step)(*context->app); }, "the setup step failed");
         if (!status.has_value()) {
           *context->failure = RunFailure{.stage = RunFailure::Stage::Setup, .text = status.error()};
-          gtk_main_quit();
+          gtk::compat::quit_main_loop();
         }
         return G_SOURCE_REMOVE;
       },
@@ -145,12 +136,12 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     g_unix_signal_add(
         signal,
         [](gpointer) -> gboolean {
-          gtk_main_quit();
+          gtk::compat::quit_main_loop();
           return G_SOURCE_REMOVE;
         },
         nullptr);
   }
-  gtk_main();
+  gtk::compat::run_main_loop();
   if (failure) return std::unexpected(*failure);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "gtk/activation.h"
 #include "gtk/app.h"
 #include "gtk/bridge.h"
+#include "gtk/compat.h"
 #include "gtk/context_menu.h"
 #include "gtk/downloads.h"
 #include "gtk/file_chooser.h"
@@ -102,7 +103,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
   parts.context_menu =
       std::make_unique<ContextMenu>(view, inspector ? shell::InspectorMenu::On : shell::InspectorMenu::Off);
 
-  m_window = hold_new_widget(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  m_window = hold_new_widget(compat::new_window());
   GtkWindow* window = m_window.get();
   const shell::WindowSize minimum = apply_definition();
   parts.first_look->cover(window, view);
@@ -116,7 +117,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
         });
     parts.sandbox_notice->show(GTK_MESSAGE_INFO, notice, std::nullopt);
   }
-  gtk_container_add(GTK_CONTAINER(window), parts.messages->widget());
+  compat::set_child(GTK_WIDGET(window), parts.messages->widget());
   const auto& first_size = m_builder.definition.inner_size;
   parts.memory = std::make_unique<WindowMemory>(
       window, view, minimum,
@@ -131,20 +132,27 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
                                                [this](shell::PageKeyAction action) { navigate(action); });
   parts.zoom_indicator = std::make_unique<ZoomIndicator>(*parts.messages);
   parts.zoom_gestures = std::make_unique<ZoomGestures>(view, [this](shell::ZoomStep step) { zoom(step); });
-  m_connections.connect<&ShellWindow::on_window_state_event>(window, "window-state-event", this);
-  m_connections.connect<&ShellWindow::on_delete_event>(window, "delete-event", this);
+  m_state_changes = toolkit::watch_window_state(window, [this](const toolkit::WindowState& state) {
+    m_iconified = state.minimized;
+    m_parts->memory->window_state_changed(state);
+  });
+  m_close_requests = toolkit::watch_close_requests(window, [this] {
+    // The close button and the window manager's close: the state is written, and the page is asked first.
+    m_parts->memory->flush();
+    m_parts->life->close_asked();
+  });
   m_connections.connect<&ShellWindow::on_destroy>(window, "destroy", this);
 
   webkit_web_view_load_uri(view, studio_url.c_str());
-  gtk_widget_show_all(GTK_WIDGET(window));
+  compat::show_window(window);
 }
 
 ShellWindow::~ShellWindow() {
-  m_connections.disconnect_all();
+  stop_watching();
   if (m_parts) {
     // The program ends with the window open: its parts end (the memory writes the state) while the widgets live.
     m_parts.reset();
-    gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+    compat::destroy_window(m_window.get());
   }
 }
 
@@ -163,16 +171,9 @@ shell::WindowSize ShellWindow::apply_definition() {
   const auto fit = shell::fit_window(logical(d.min_inner_size.value_or(manifest::LogicalSize{1, 1})),
                                      logical(d.inner_size), monitor_work_area());
   gtk_window_set_default_size(window, fit.size.width, fit.size.height);
-  GdkGeometry geometry{};
-  int hints = 0;
-  if (d.min_inner_size) {
-    geometry.min_width = fit.minimum.width;
-    geometry.min_height = fit.minimum.height;
-    hints |= GDK_HINT_MIN_SIZE;
-  }
-  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
-  // GTK computes the centred position itself, so this holds where no window manager runs too.
-  if (d.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (d.min_inner_size)
+    compat::set_minimum_size(window, m_parts->messages->widget(), fit.minimum.width, fit.minimum.height);
+  if (d.center) compat::center_window(window);
   return d.min_inner_size ? fit.minimum : shell::WindowSize{};
 }
 
@@ -185,7 +186,7 @@ void ShellWindow::add_page_parts() {
                             // While a dialog waits for the user, the recovery knows the page is not hung.
                             .person_waits = [&parts] { parts.recovery->dialog_opened(); },
                             .person_answered = [&parts] { parts.recovery->dialog_closed(); },
-                            .close_window = [this] { gtk_widget_destroy(GTK_WIDGET(m_window.get())); },
+                            .close_window = [this] { close(); },
                         });
   parts.dialogs = std::make_unique<ScriptDialogs>(
       m_web_view.get(), m_window.get(), m_builder.definition.start_url,
@@ -207,26 +208,28 @@ void ShellWindow::add_page_parts() {
                                                                  });
 }
 
-gboolean ShellWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto* self = static_cast<ShellWindow*>(data);
-  self->m_iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  self->m_parts->memory->window_state_changed(event->new_window_state);
-  return FALSE;
+void ShellWindow::stop_watching() {
+  m_state_changes.reset();
+  m_close_requests.reset();
+  m_connections.disconnect_all();
 }
 
-gboolean ShellWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  // The close button and the window manager's close: the state is written, and the page is asked first.
-  auto* self = static_cast<ShellWindow*>(data);
-  self->m_parts->memory->flush();
-  self->m_parts->life->close_asked();
-  return TRUE;
+void ShellWindow::close() {
+  // The parts end while the widgets live; nothing that they do as they end comes back to the window's handlers.
+  // Then the toplevel goes. (GTK 4 destroys a window that is still held, as this one is, without a "destroy"
+  // signal: the window's end cannot wait for one.)
+  stop_watching();
+  m_parts.reset();
+  compat::destroy_window(m_window.get());
+  m_app.window_closed(this);  // deletes `this`
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
-  // The user closed the window. GTK destroys the children after this handler: the parts end while they live.
+  // Something else destroyed the window. GTK destroys the children after this handler: the parts end while they
+  // live.
   auto* self = static_cast<ShellWindow*>(data);
   // Nothing that the parts do as they end comes back to the window's handlers.
-  self->m_connections.disconnect_all();
+  self->stop_watching();
   self->m_parts.reset();
   self->m_app.window_closed(self);  // deletes `self`
 }
@@ -280,7 +283,7 @@ void ShellWindow::navigate(shell::PageKeyAction action) {
 }
 
 Status ShellWindow::restore() {
-  gtk_window_deiconify(m_window.get());
+  compat::unminimize(m_window.get());
   // The window manager answers asynchronously; a focus request issued right after this one must already treat
   // the window as restored.
   m_iconified = false;
@@ -288,8 +291,7 @@ Status ShellWindow::restore() {
 }
 
 Status ShellWindow::show() {
-  gtk_widget_show(GTK_WIDGET(m_window.get()));
-  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()))) gdk_window_raise(gdk_window);
+  compat::show_and_raise(m_window.get());
   return {};
 }
 
@@ -300,7 +302,7 @@ Status ShellWindow::focus() {
 }
 
 void ShellWindow::bring_to_front(const std::string& token) {
-  gtk_window_deiconify(m_window.get());
+  compat::unminimize(m_window.get());
   m_iconified = false;
   present_with_token(m_window.get(), token);
 }

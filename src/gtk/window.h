@@ -8,6 +8,7 @@
 
 #include "gtk/gobject_ptr.h"
 #include "gtk/signals.h"
+#include "gtk/toolkit.h"
 #include "gtk/window_keys.h"
 #include "platform/app.h"
 #include "platform/command.h"
@@ -54,9 +55,11 @@ class ShellWindow final : public platform::Window {
  private:
   struct Parts;
 
-  static gboolean on_window_state_event(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
-  static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  // Ends the window once the page let it close; deletes `this` through the application.
+  void close();
+  // Undoes the watches of the toplevel's own state, close requests and end.
+  void stop_watching();
 
   void on_key(shell::WindowKeyAction action);
   // Steps the zoom, or resets it without a step.
@@ -72,6 +75,8 @@ class ShellWindow final : public platform::Window {
   GObjectPtr<WebKitWebView> m_web_view;
   GObjectPtr<GtkWindow> m_window;
   bool m_iconified = false;
+  toolkit::WatchPtr m_state_changes;
+  toolkit::WatchPtr m_close_requests;
   Connections m_connections;       // the toplevel's own signals
   std::unique_ptr<Parts> m_parts;  // none once the toplevel is destroyed
 };

@@ -1,8 +1,9 @@
 #include "gtk/window_keys.h"
 
 #include <memory>
+#include <vector>
 
-#include "base/no_throw.h"
+#include "gtk/toolkit.h"
 
 namespace orvanto::gtk {
 
@@ -50,31 +51,18 @@ GdkModifierType modifiers_of(shell::KeyModifiers modifiers) {
   return static_cast<GdkModifierType>(0);
 }
 
-struct KeyClosure {
-  std::shared_ptr<std::function<void(shell::WindowKeyAction)>> handler;
-  shell::WindowKeyAction action;
-};
-
-gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
-  auto* closure = static_cast<KeyClosure*>(data);
-  no_throw([&] { (*closure->handler)(closure->action); });
-  return TRUE;  // the key press is used up either way
-}
-
 }  // namespace
 
 void install_window_keys(GtkWindow* window, shell::InspectorKey inspector,
                          std::function<void(shell::WindowKeyAction)> handler) {
   auto shared = std::make_shared<std::function<void(shell::WindowKeyAction)>>(std::move(handler));
-  g_autoptr(GtkAccelGroup) group = gtk_accel_group_new();
+  std::vector<toolkit::WindowKey> keys;
   for (const auto& binding : shell::window_key_bindings(inspector)) {
-    auto* data = new KeyClosure{.handler = shared, .action = binding.action};
-    GClosure* closure = g_cclosure_new(G_CALLBACK(on_accelerator), data,
-                                       [](gpointer p, GClosure*) { delete static_cast<KeyClosure*>(p); });
-    gtk_accel_group_connect(group, keyval_of(binding.key), modifiers_of(binding.modifiers), GTK_ACCEL_VISIBLE,
-                            closure);  // sinks it
+    keys.push_back(toolkit::WindowKey{.keyval = keyval_of(binding.key),
+                                      .modifiers = modifiers_of(binding.modifiers),
+                                      .run = [shared, action = binding.action] { (*shared)(action); }});
   }
-  gtk_window_add_accel_group(window, group);  // the window keeps its own reference
+  toolkit::bind_window_keys(window, std::move(keys));
 }
 
 }  // namespace orvanto::gtk

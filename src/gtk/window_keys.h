@@ -6,8 +6,8 @@
 
 #include "shell/window_keys.h"
 
-// Binds the window's keys (shell/window_keys.h) as GTK accelerators: GTK tries them before the focused web view
-// sees a key press, so they work wherever the page has focus, and every other key reaches the page untouched.
+// Binds the window's keys (shell/window_keys.h) as the window's shortcuts: GTK tries them before the focused web
+// view sees a key press, so they work wherever the page has focus, and every other key reaches the page untouched.
 namespace orvanto::gtk {
 
 // Binds the window's keys on `window`; `handler` runs on the main thread for each press.

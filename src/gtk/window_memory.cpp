@@ -41,7 +41,7 @@ WindowMemory::WindowMemory(GtkWindow* window, WebKitWebView* view, shell::Window
   m_fullscreen = m_state.fullscreen;
   m_remembered.emplace(wanted, m_state.size);
 
-  m_connections.connect<&WindowMemory::on_configure>(window, "configure-event", this);
+  m_size_changes = toolkit::watch_window_size(window, [this] { schedule_save(); });
   m_connections.connect<&WindowMemory::on_zoom_changed>(view, "notify::zoom-level", this);
 }
 
@@ -50,6 +50,7 @@ WindowMemory::~WindowMemory() {
   // written here. Either write is on disk before the memory ends.
   flush();
   m_writer.finish();
+  m_size_changes.reset();
   m_connections.disconnect_all();
 }
 
@@ -68,13 +69,8 @@ void WindowMemory::toggle_fullscreen() {
     gtk_window_fullscreen(m_window.get());
 }
 
-gboolean WindowMemory::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<WindowMemory*>(self)->schedule_save();
-  return FALSE;
-}
-
-void WindowMemory::window_state_changed(GdkWindowState state) {
-  m_fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+void WindowMemory::window_state_changed(const toolkit::WindowState& state) {
+  m_fullscreen = state.fullscreen;
   schedule_save();
 }
 
@@ -97,18 +93,13 @@ gboolean WindowMemory::on_save_timer(gpointer self) {
 // Reads the window as it is now. The size is taken only in the normal state: a maximized, full-screen or tiled
 // window comes back to the size that it had before.
 void WindowMemory::capture() {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()));
-  if (gdk_window == nullptr) return;
-  const GdkWindowState state = gdk_window_get_state(gdk_window);
-  if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return;
-  m_state.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  m_state.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  const bool normal = !m_state.maximized && !m_state.fullscreen && (state & GDK_WINDOW_STATE_TILED) == 0;
-  if (normal) {
-    int width = 0;
-    int height = 0;
-    gtk_window_get_size(m_window.get(), &width, &height);
-    if (width > 0 && height > 0) m_state.size = m_remembered->remember({width, height});
+  const auto state = toolkit::window_state(m_window.get());
+  if (!state) return;
+  m_state.maximized = state->maximized;
+  m_state.fullscreen = state->fullscreen;
+  if (!state->maximized && !state->fullscreen && !state->tiled) {
+    const shell::WindowSize size = toolkit::window_size(m_window.get());
+    if (size.width > 0 && size.height > 0) m_state.size = m_remembered->remember(size);
   }
   m_state.zoom = webkit_web_view_get_zoom_level(m_view.get());
 }

@@ -10,6 +10,7 @@
 #include "base/latest_writer.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/signals.h"
+#include "gtk/toolkit.h"
 #include "shell/window_memory.h"
 
 namespace orvanto::gtk {
@@ -30,15 +31,14 @@ class WindowMemory {
   void zoom(shell::ZoomStep step);
   void reset_zoom();
   void toggle_fullscreen();
-  // Takes the window's new state from its one window-state-event handler, which the window owns.
-  void window_state_changed(GdkWindowState state);
+  // Takes the window's new state from its one watch of the state, which the window owns.
+  void window_state_changed(const toolkit::WindowState& state);
   // Has the current state written now if it changed, on the writer's thread. The window calls it when it is asked
   // to close; it runs by itself when the memory ends, which the window does before its widgets go; the memory's
   // end waits for the last write.
   void flush();
 
  private:
-  static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_zoom_changed(GObject* view, GParamSpec* spec, gpointer self);
   static gboolean on_save_timer(gpointer self);
   void schedule_save();
@@ -54,6 +54,7 @@ class WindowMemory {
   guint m_save_source = 0;
   // Whether a failure to write was reported: once per run, from the writer's thread.
   std::shared_ptr<std::atomic<bool>> m_reported_failure = std::make_shared<std::atomic<bool>>(false);
+  toolkit::WatchPtr m_size_changes;
   Connections m_connections;
   LatestWriter m_writer;  // last: it ends first, and its end completes the last write
 };

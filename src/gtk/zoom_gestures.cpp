@@ -1,5 +1,7 @@
 #include "gtk/zoom_gestures.h"
 
+#include "gtk/compat.h"
+
 namespace orvanto::gtk {
 
 namespace {
@@ -23,9 +25,10 @@ std::optional<shell::ZoomInput::Notch> notch(GdkScrollDirection direction) {
 }  // namespace
 
 ZoomGestures::ZoomGestures(WebKitWebView* view, std::function<void(shell::ZoomStep)> zoom)
-    : m_view(hold(view)), m_pinch(GTK_GESTURE(gtk_gesture_zoom_new(GTK_WIDGET(view)))), m_zoom(std::move(zoom)) {
-  // Before the view's own handler, which hands every scroll to the page and reports it taken.
-  m_connections.connect<&ZoomGestures::on_scroll_event>(view, "scroll-event", this);
+    : m_view(hold(view)), m_pinch(compat::attach_zoom_gesture(GTK_WIDGET(view))), m_zoom(std::move(zoom)) {
+  // Before the view's own handling, which hands every scroll to the page and reports it taken.
+  m_scrolls = toolkit::watch_scrolls(GTK_WIDGET(view),
+                                     [this](const toolkit::ScrollMotion& motion) { return on_scroll(motion); });
   // In the capture phase the pinch is seen before the view takes it.
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(m_pinch.get()), GTK_PHASE_CAPTURE);
   m_connections.connect<&ZoomGestures::on_pinch_begin>(m_pinch.get(), "begin", this);
@@ -33,38 +36,38 @@ ZoomGestures::ZoomGestures(WebKitWebView* view, std::function<void(shell::ZoomSt
 }
 
 ZoomGestures::~ZoomGestures() {
+  m_scrolls.reset();
   m_connections.disconnect_all();
-  gtk_event_controller_reset(GTK_EVENT_CONTROLLER(m_pinch.get()));
+  compat::detach_gesture(GTK_WIDGET(m_view.get()), m_pinch.get());
 }
 
-gboolean ZoomGestures::on_scroll_event(GtkWidget*, GdkEventScroll* event, gpointer data) {
-  auto* self = static_cast<ZoomGestures*>(data);
-  {
-    constexpr guint OTHER_MODIFIERS = GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
-    if ((event->state & GDK_CONTROL_MASK) == 0 || (event->state & OTHER_MODIFIERS) != 0) {
-      self->m_input.scroll_ended();
-      return FALSE;  // the page's
-    }
-    std::optional<shell::ZoomStep> step;
-    if (event->direction == GDK_SCROLL_SMOOTH) {
-      if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
-        self->m_input.scroll_ended();
-        return TRUE;
-      }
-      step = self->m_input.scroll(event->delta_y);
-    } else if (auto n = notch(event->direction)) {
-      step = shell::ZoomInput::notch(*n);
-    }
-    if (step) self->m_zoom(*step);
-    return TRUE;
+bool ZoomGestures::on_scroll(const toolkit::ScrollMotion& motion) {
+  constexpr guint OTHER_MODIFIERS = GDK_SHIFT_MASK | compat::ALT_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
+  if ((motion.modifiers & GDK_CONTROL_MASK) == 0 || (motion.modifiers & OTHER_MODIFIERS) != 0) {
+    m_input.scroll_ended();
+    return false;  // the page's
   }
+  std::optional<shell::ZoomStep> step;
+  switch (motion.kind) {
+    case toolkit::ScrollMotion::Kind::Stop:
+      m_input.scroll_ended();
+      return true;
+    case toolkit::ScrollMotion::Kind::Smooth:
+      step = m_input.scroll(motion.dy);
+      break;
+    case toolkit::ScrollMotion::Kind::Notch:
+      if (auto n = notch(motion.direction)) step = shell::ZoomInput::notch(*n);
+      break;
+  }
+  if (step) m_zoom(*step);
+  return true;
 }
 
 void ZoomGestures::on_pinch_begin(GtkGesture* gesture, GdkEventSequence* sequence, gpointer data) {
   auto* self = static_cast<ZoomGestures*>(data);
   // Only a touchpad's pinch: fingers on a touchscreen zoom the engine's own way.
-  const GdkEvent* event = gtk_gesture_get_last_event(gesture, sequence);
-  if (event == nullptr || event->type != GDK_TOUCHPAD_PINCH) {
+  auto* event = gtk_gesture_get_last_event(gesture, sequence);
+  if (event == nullptr || gdk_event_get_event_type(event) != GDK_TOUCHPAD_PINCH) {
     gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_DENIED);
     return;
   }

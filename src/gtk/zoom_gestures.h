@@ -6,6 +6,7 @@
 
 #include "gtk/gobject_ptr.h"
 #include "gtk/signals.h"
+#include "gtk/toolkit.h"
 #include "shell/zoom_input.h"
 
 // Zoom by the wheel and the touchpad (shell/zoom_input.h): Ctrl with the wheel, and a pinch on the touchpad.
@@ -21,7 +22,7 @@ class ZoomGestures {
   ZoomGestures& operator=(const ZoomGestures&) = delete;
 
  private:
-  static gboolean on_scroll_event(GtkWidget* view, GdkEventScroll* event, gpointer self);
+  bool on_scroll(const toolkit::ScrollMotion& motion);
   static void on_pinch_begin(GtkGesture* gesture, GdkEventSequence* sequence, gpointer self);
   static void on_scale_changed(GtkGestureZoom* gesture, gdouble scale, gpointer self);
 
@@ -29,6 +30,7 @@ class ZoomGestures {
   GObjectPtr<GtkGesture> m_pinch;
   std::function<void(shell::ZoomStep)> m_zoom;
   shell::ZoomInput m_input;
+  toolkit::WatchPtr m_scrolls;
   Connections m_connections;  // last: undone first
 };
 
