@@ -74,11 +74,13 @@ inline void box_append_end(GtkBox* box, GtkWidget* child) {
 #endif
 }
 
-// Appends `child` to a box, taking all the room left over.
+// Appends `child` to a box, taking all the room left over along the box.
 inline void box_append_filling(GtkBox* box, GtkWidget* child) {
 #if GTK_CHECK_VERSION(4, 0, 0)
-  gtk_widget_set_hexpand(child, TRUE);
-  gtk_widget_set_vexpand(child, TRUE);
+  if (gtk_orientable_get_orientation(GTK_ORIENTABLE(box)) == GTK_ORIENTATION_HORIZONTAL)
+    gtk_widget_set_hexpand(child, TRUE);
+  else
+    gtk_widget_set_vexpand(child, TRUE);
   gtk_box_append(box, child);
 #else
   gtk_box_pack_start(box, child, TRUE, TRUE, 0);

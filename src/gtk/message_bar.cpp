@@ -97,12 +97,11 @@ void MessageBar::make() {
   // The text, and the progress line under it once it is asked for.
   m_column = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 4));
   gtk_widget_set_valign(GTK_WIDGET(m_column), GTK_ALIGN_CENTER);
-  gtk_widget_set_hexpand(GTK_WIDGET(m_column), TRUE);
   for (auto* margin : {&gtk_widget_set_margin_start, &gtk_widget_set_margin_end, &gtk_widget_set_margin_top,
                        &gtk_widget_set_margin_bottom})
     margin(GTK_WIDGET(m_column), 8);
   compat::box_append(m_column, GTK_WIDGET(m_text));
-  compat::box_append(GTK_BOX(m_bar), GTK_WIDGET(m_column));
+  compat::box_append_filling(GTK_BOX(m_bar), GTK_WIDGET(m_column));
   GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   for (auto* margin : {&gtk_widget_set_margin_start, &gtk_widget_set_margin_end, &gtk_widget_set_margin_top,
                        &gtk_widget_set_margin_bottom})
