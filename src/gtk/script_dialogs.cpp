@@ -115,16 +115,18 @@ void ScriptDialogs::show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kin
   pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
   pango_attr_list_insert(bold, pango_attr_scale_new(PANGO_SCALE_LARGE));
   gtk_label_set_attributes(GTK_LABEL(heading), bold);
-  auto add_text = [&](const std::string& text) {
+  // The question centred under the heading, as the toolkit's message dialog sets it; a note reads from the left.
+  auto add_text = [&](const std::string& text, GtkJustification justify) {
     GtkWidget* label = gtk_label_new(text.c_str());
     compat::set_label_wrap(GTK_LABEL(label), true);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 50);
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+    gtk_label_set_justify(GTK_LABEL(label), justify);
+    if (justify == GTK_JUSTIFY_LEFT) gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
     compat::box_append(GTK_BOX(content), label);
   };
   compat::box_append(GTK_BOX(content), heading);
-  add_text(look.question);
-  if (!look.note.empty()) add_text(std::string(look.note));
+  add_text(look.question, GTK_JUSTIFY_CENTER);
+  if (!look.note.empty()) add_text(std::string(look.note), GTK_JUSTIFY_LEFT);
   m_entry = nullptr;
   if (look.entry) {
     m_entry = gtk_entry_new();
