@@ -6,6 +6,9 @@
 // branches itself for these.
 #include "gtk/engine.h"
 
+#include <string>
+#include <vector>
+
 namespace orvanto::gtk::compat {
 
 // --- Widgets ---------------------------------------------------------------------------------------------------
@@ -52,6 +55,406 @@ inline void destroy_window(GtkWindow* window) {
   gtk_window_destroy(window);
 #else
   gtk_widget_destroy(GTK_WIDGET(window));
+#endif
+}
+
+// Appends `child` to the far end of a box, past any room left over (GTK 3: packed at the end).
+inline void box_append_end(GtkBox* box, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (gtk_orientable_get_orientation(GTK_ORIENTABLE(box)) == GTK_ORIENTATION_HORIZONTAL) {
+    gtk_widget_set_hexpand(child, TRUE);
+    gtk_widget_set_halign(child, GTK_ALIGN_END);
+  } else {
+    gtk_widget_set_vexpand(child, TRUE);
+    gtk_widget_set_valign(child, GTK_ALIGN_END);
+  }
+  gtk_box_append(box, child);
+#else
+  gtk_box_pack_end(box, child, FALSE, FALSE, 0);
+#endif
+}
+
+// Appends `child` to a box, taking all the room left over along the box.
+inline void box_append_filling(GtkBox* box, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (gtk_orientable_get_orientation(GTK_ORIENTABLE(box)) == GTK_ORIENTATION_HORIZONTAL)
+    gtk_widget_set_hexpand(child, TRUE);
+  else
+    gtk_widget_set_vexpand(child, TRUE);
+  gtk_box_append(box, child);
+#else
+  gtk_box_pack_start(box, child, TRUE, TRUE, 0);
+#endif
+}
+
+// Puts `child` first in a box.
+inline void box_prepend(GtkBox* box, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_box_prepend(box, child);
+#else
+  gtk_box_pack_start(box, child, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box, child, 0);
+#endif
+}
+
+// Shows what `widget` holds and hides `widget` itself until it is made visible by name: GTK 3's show-all of its
+// window passes it by (GTK 4's widgets are visible unless hidden, and a window shows no hidden child).
+inline void hide_until_shown(GtkWidget* widget) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_widget_set_visible(widget, FALSE);
+#else
+  gtk_widget_show_all(widget);
+  gtk_widget_set_no_show_all(widget, TRUE);
+  gtk_widget_hide(widget);
+#endif
+}
+
+// Calls `visit(child)` for each child of a container widget; `visit` may not take children away.
+template <class Visit>
+void for_each_child(GtkWidget* parent, Visit&& visit) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  for (GtkWidget* child = gtk_widget_get_first_child(parent); child != nullptr;
+       child = gtk_widget_get_next_sibling(child))
+    visit(child);
+#else
+  GList* children = gtk_container_get_children(GTK_CONTAINER(parent));
+  for (GList* child = children; child != nullptr; child = child->next)
+    visit(static_cast<GtkWidget*>(child->data));
+  g_list_free(children);
+#endif
+}
+
+// The text of an entry, a search entry or another one-line text field (GTK 4: a GtkEditable, which a search entry
+// is and GtkEntry only wraps; GTK 3: a GtkEntry, as a search entry is there).
+inline const char* editable_text(GtkWidget* editable) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  return gtk_editable_get_text(GTK_EDITABLE(editable));
+#else
+  return gtk_entry_get_text(GTK_ENTRY(editable));
+#endif
+}
+inline void set_editable_text(GtkWidget* editable, const char* text) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_editable_set_text(GTK_EDITABLE(editable), text);
+#else
+  gtk_entry_set_text(GTK_ENTRY(editable), text);
+#endif
+}
+inline void set_editable_width_chars(GtkWidget* editable, int chars) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_editable_set_width_chars(GTK_EDITABLE(editable), chars);
+#else
+  gtk_entry_set_width_chars(GTK_ENTRY(editable), chars);
+#endif
+}
+// The greyed text that an empty entry or search entry shows (GTK 4.8 has no setter on a search entry).
+inline void set_placeholder_text(GtkWidget* editable, const char* text) {
+  g_object_set(editable, "placeholder-text", text, nullptr);
+}
+
+// Whether a label breaks its text into lines at the width it is given.
+inline void set_label_wrap(GtkLabel* label, bool wrap) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_label_set_wrap(label, wrap ? TRUE : FALSE);
+#else
+  gtk_label_set_line_wrap(label, wrap ? TRUE : FALSE);
+#endif
+}
+
+// Whether a check button is ticked (GTK 4's is no toggle button).
+inline bool check_button_active(GtkWidget* check) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  return gtk_check_button_get_active(GTK_CHECK_BUTTON(check)) != FALSE;
+#else
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) != FALSE;
+#endif
+}
+
+// A button that shows the theme's symbolic icon `icon` at the size of a button's, drawn without a frame.
+inline GtkWidget* icon_button(const char* icon) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkWidget* button = gtk_button_new_from_icon_name(icon);
+  gtk_button_set_has_frame(GTK_BUTTON(button), FALSE);
+#else
+  GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
+  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+#endif
+  return button;
+}
+
+// Style classes of a widget, which the theme's and the program's CSS select with ".name".
+inline void add_css_class(GtkWidget* widget, const char* name) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_widget_add_css_class(widget, name);
+#else
+  gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
+#endif
+}
+inline void remove_css_class(GtkWidget* widget, const char* name) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_widget_remove_css_class(widget, name);
+#else
+  gtk_style_context_remove_class(gtk_widget_get_style_context(widget), name);
+#endif
+}
+
+// Loads the program's own CSS `css` into `provider` (GTK 4.8's loader reports a fault through the provider's
+// "parsing-error" signal only; the program's own CSS has none).
+inline void load_css(GtkCssProvider* provider, const char* css) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_css_provider_load_from_data(provider, css, -1);
+#else
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+#endif
+}
+
+// Applies `provider` to every widget of the default display, over the theme (the program's own rules select its
+// widgets by class), or takes it away again.
+inline void add_display_css(GtkCssProvider* provider) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+#else
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+#endif
+}
+inline void remove_display_css(GtkCssProvider* provider) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider));
+#else
+  gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider));
+#endif
+}
+
+// A window of the program's own for a short question over `parent`: transient for it, modal, gone with it, of the
+// size its content asks for, titled `title` (the window manager draws the title).
+inline GtkWindow* new_dialog_window(GtkWindow* parent, const char* title) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  auto* window = GTK_WINDOW(gtk_window_new());
+#else
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+#endif
+  gtk_window_set_title(window, title);
+  gtk_window_set_transient_for(window, parent);
+  gtk_window_set_modal(window, TRUE);
+  gtk_window_set_destroy_with_parent(window, TRUE);
+  gtk_window_set_resizable(window, FALSE);
+  return window;
+}
+
+// Makes `button` the one that Enter presses in `window` (an entry that activates the default included), wherever
+// the focus is not on another button.
+inline void set_default_button(GtkWindow* window, GtkWidget* button) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_set_default_widget(window, button);
+#else
+  gtk_widget_set_can_default(button, TRUE);
+  gtk_window_set_default(window, button);
+#endif
+}
+
+// Calls `dismissed(window, data)` when the user dismisses a dialog window: Escape anywhere in it, or the window
+// manager's close button (which then leaves the window to the caller).
+inline void connect_dismiss(GtkWindow* window, void (*dismissed)(GtkWindow* window, gpointer data), gpointer data) {
+  struct Dismiss {
+    void (*dismissed)(GtkWindow*, gpointer);
+    gpointer data;
+  };
+  auto release = +[](gpointer dismiss, GClosure*) { delete static_cast<Dismiss*>(dismiss); };
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkEventController* keys = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(keys), GTK_SHORTCUT_SCOPE_LOCAL);
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(keys),
+      gtk_shortcut_new(
+          gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
+          gtk_callback_action_new(
+              +[](GtkWidget* widget, GVariant*, gpointer dismiss) -> gboolean {
+                auto* d = static_cast<Dismiss*>(dismiss);
+                d->dismissed(GTK_WINDOW(widget), d->data);
+                return TRUE;
+              },
+              new Dismiss{dismissed, data}, +[](gpointer dismiss) { delete static_cast<Dismiss*>(dismiss); })));
+  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+  g_signal_connect_data(window, "close-request", G_CALLBACK(+[](GtkWindow* w, gpointer dismiss) -> gboolean {
+                          auto* d = static_cast<Dismiss*>(dismiss);
+                          d->dismissed(w, d->data);
+                          return TRUE;
+                        }),
+                        new Dismiss{dismissed, data}, release, static_cast<GConnectFlags>(0));
+#else
+  g_signal_connect_data(window, "key-press-event",
+                        G_CALLBACK(+[](GtkWidget* w, GdkEventKey* event, gpointer dismiss) -> gboolean {
+                          if (event->keyval != GDK_KEY_Escape) return FALSE;
+                          auto* d = static_cast<Dismiss*>(dismiss);
+                          d->dismissed(GTK_WINDOW(w), d->data);
+                          return TRUE;
+                        }),
+                        new Dismiss{dismissed, data}, release, static_cast<GConnectFlags>(0));
+  g_signal_connect_data(window, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer dismiss) -> gboolean {
+                          auto* d = static_cast<Dismiss*>(dismiss);
+                          d->dismissed(GTK_WINDOW(w), d->data);
+                          return TRUE;
+                        }),
+                        new Dismiss{dismissed, data}, release, static_cast<GConnectFlags>(0));
+#endif
+}
+
+// What a chooser of files to open shows: its title and buttons, whether it takes several files, and the one filter
+// of the files offered (none: every file).
+struct FileChoice {
+  const char* title;
+  const char* accept;
+  const char* cancel;
+  bool multiple;
+  GtkFileFilter* filter;
+};
+
+// Shows the toolkit's chooser of files to open, modal over `parent` (GTK 4.10 on: its file dialog; before: the
+// native chooser), and calls `chosen(paths, data)` once with the local paths chosen, none when the user cancelled,
+// unless `cancellable` is cancelled first: then the chooser goes and nothing is called.
+using FilesChosen = void (*)(std::vector<std::string>* paths, gpointer data);
+inline void choose_files(GtkWindow* parent, const FileChoice& choice, GCancellable* cancellable, FilesChosen chosen,
+                         gpointer data) {
+  struct Choosing {
+    FilesChosen chosen;
+    gpointer data;
+    GCancellable* cancellable;  // referenced
+    GObject* dialog;            // referenced
+    gulong cancelled = 0;
+    static void add_path(std::vector<std::string>& paths, GFile* file) {
+      g_autofree char* path = file != nullptr ? g_file_get_path(file) : nullptr;
+      if (path != nullptr) paths.emplace_back(path);  // a file that is not local has no path
+    }
+    static void add_paths(std::vector<std::string>& paths, GListModel* files) {
+      for (guint i = 0; files != nullptr && i < g_list_model_get_n_items(files); ++i) {
+        g_autoptr(GFile) file = G_FILE(g_list_model_get_item(files, i));
+        add_path(paths, file);
+      }
+    }
+#if !GTK_CHECK_VERSION(4, 10, 0)
+    static void on_response(GtkNativeDialog* native, gint response, gpointer self) {
+      std::vector<std::string> paths;
+      if (response == GTK_RESPONSE_ACCEPT) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+        g_autoptr(GListModel) files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(native));
+        add_paths(paths, files);
+#else
+        GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(native));
+        for (GSList* file = files; file != nullptr; file = file->next)
+          add_path(paths, G_FILE(file->data));
+        g_slist_free_full(files, g_object_unref);
+#endif
+      }
+      g_signal_handlers_disconnect_by_data(native, self);
+      gtk_native_dialog_destroy(native);
+      static_cast<Choosing*>(self)->deliver(std::move(paths));
+    }
+    // The cancellable's handler may not disconnect itself: the rest of the ending waits for the main loop.
+    static void on_cancelled(GCancellable*, gpointer self) {
+      auto* ending = static_cast<Choosing*>(self);
+      g_signal_handlers_disconnect_by_data(ending->dialog, self);
+      gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(ending->dialog));
+      g_idle_add(
+          +[](gpointer ended) -> gboolean {
+            static_cast<Choosing*>(ended)->deliver({});
+            return G_SOURCE_REMOVE;
+          },
+          self);
+    }
+#endif
+    // The chooser ended: hands over its paths, unless it was cancelled.
+    void deliver(std::vector<std::string> paths) {
+      if (cancelled != 0) g_cancellable_disconnect(cancellable, cancelled);
+      const bool wanted = !g_cancellable_is_cancelled(cancellable);
+      const FilesChosen to = chosen;
+      const gpointer with = data;
+      g_object_unref(cancellable);
+      g_object_unref(dialog);
+      delete this;
+      if (wanted) to(&paths, with);
+    }
+  };
+#if GTK_CHECK_VERSION(4, 10, 0)
+  GtkFileDialog* dialog = gtk_file_dialog_new();
+  auto* choosing = new Choosing{chosen, data, G_CANCELLABLE(g_object_ref(cancellable)), G_OBJECT(dialog)};
+  gtk_file_dialog_set_title(dialog, choice.title);
+  gtk_file_dialog_set_accept_label(dialog, choice.accept);
+  gtk_file_dialog_set_modal(dialog, TRUE);
+  if (choice.filter != nullptr) {
+    g_autoptr(GListStore) filters = g_list_store_new(GTK_TYPE_FILE_FILTER);
+    g_list_store_append(filters, choice.filter);
+    gtk_file_dialog_set_filters(dialog, G_LIST_MODEL(filters));
+    gtk_file_dialog_set_default_filter(dialog, choice.filter);
+  }
+  (void)choice.cancel;  // the dialog labels its cancel button itself
+  if (choice.multiple) {
+    gtk_file_dialog_open_multiple(
+        dialog, parent, cancellable,
+        +[](GObject* source, GAsyncResult* result, gpointer self) {
+          std::vector<std::string> paths;
+          g_autoptr(GListModel) files = gtk_file_dialog_open_multiple_finish(GTK_FILE_DIALOG(source), result, nullptr);
+          Choosing::add_paths(paths, files);
+          static_cast<Choosing*>(self)->deliver(std::move(paths));
+        },
+        choosing);
+  } else {
+    gtk_file_dialog_open(
+        dialog, parent, cancellable,
+        +[](GObject* source, GAsyncResult* result, gpointer self) {
+          std::vector<std::string> paths;
+          g_autoptr(GFile) file = gtk_file_dialog_open_finish(GTK_FILE_DIALOG(source), result, nullptr);
+          Choosing::add_path(paths, file);
+          static_cast<Choosing*>(self)->deliver(std::move(paths));
+        },
+        choosing);
+  }
+#else
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(choice.title, parent, GTK_FILE_CHOOSER_ACTION_OPEN, choice.accept, choice.cancel);
+  auto* choosing = new Choosing{chosen, data, G_CANCELLABLE(g_object_ref(cancellable)), G_OBJECT(dialog)};
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, choice.multiple ? TRUE : FALSE);
+#if !GTK_CHECK_VERSION(4, 0, 0)
+  gtk_file_chooser_set_local_only(chooser, TRUE);  // GTK 4 has no such switch; a file without a path is left out
+#endif
+  if (choice.filter != nullptr) gtk_file_chooser_set_filter(chooser, choice.filter);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(&Choosing::on_response), choosing);
+  // Cancelled: the chooser goes at once, and its response never comes.
+  choosing->cancelled = g_cancellable_connect(cancellable, G_CALLBACK(&Choosing::on_cancelled), choosing, nullptr);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+#endif
+}
+
+// Draws `area` of `widget` again (GTK 4 draws a widget whole).
+inline void queue_draw_area(GtkWidget* widget, const GdkRectangle& area) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)area;
+  gtk_widget_queue_draw(widget);
+#else
+  gtk_widget_queue_draw_area(widget, area.x, area.y, area.width, area.height);
+#endif
+}
+
+// The colour that the display server fills a realized window with before the toolkit's first frame, or none
+// again (GTK 3 on X11; GTK 4 leaves it to the window's CSS, which its first frame paints).
+inline void set_window_backdrop(GtkWidget* window, const GdkRGBA* colour) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)window;
+  (void)colour;
+#else
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (gdk_window == nullptr) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (colour != nullptr)
+    gdk_window_set_background_rgba(gdk_window, colour);
+  else
+    gdk_window_set_background_pattern(gdk_window, nullptr);  // as GTK leaves it
+  G_GNUC_END_IGNORE_DEPRECATIONS
 #endif
 }
 

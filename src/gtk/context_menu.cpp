@@ -134,14 +134,18 @@ ContextMenu::ContextMenu(WebKitWebView* view, shell::InspectorMenu inspector)
       m_inspector(inspector),
       m_undo(editing_action(view, "undo", WEBKIT_EDITING_COMMAND_UNDO)),
       m_redo(editing_action(view, "redo", WEBKIT_EDITING_COMMAND_REDO)) {
+#if GTK_CHECK_VERSION(4, 0, 0)
   g_signal_connect(view, "context-menu", G_CALLBACK(guarded<&ContextMenu::on_context_menu>), this);
+#else
+  g_signal_connect(view, "context-menu", G_CALLBACK(guarded<&ContextMenu::on_context_menu_with_event>), this);
+#endif
 }
 
 ContextMenu::~ContextMenu() {
   g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
 
-gboolean ContextMenu::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+gboolean ContextMenu::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
                                       gpointer data) {
   auto* self = static_cast<ContextMenu*>(data);
   // When something throws, no menu rather than the engine's whole one.

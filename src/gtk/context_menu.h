@@ -19,8 +19,15 @@ class ContextMenu {
   ContextMenu& operator=(const ContextMenu&) = delete;
 
  private:
-  static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
-                                  WebKitHitTestResult* hit, gpointer self);
+  // The engine's "context-menu" signal, without the event that the 4.1 API also passes.
+  static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                  gpointer self);
+#if !GTK_CHECK_VERSION(4, 0, 0)
+  static gboolean on_context_menu_with_event(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* /*event*/,
+                                             WebKitHitTestResult* hit, gpointer self) {
+    return on_context_menu(view, menu, hit, self);
+  }
+#endif
 
   GObjectPtr<WebKitWebView> m_view;
   shell::InspectorMenu m_inspector;

@@ -2,6 +2,9 @@
 
 #include "gtk/engine.h"
 
+#include <string>
+#include <vector>
+
 #include "gtk/gobject_ptr.h"
 
 namespace orvanto::gtk {
@@ -19,12 +22,11 @@ class FileChooser {
 
  private:
   static gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer self);
-  static void on_response(GtkNativeDialog* dialog, gint response, gpointer self);
-  void finish();
+  static void on_chosen(std::vector<std::string>* paths, gpointer self);
 
   GObjectPtr<WebKitWebView> m_view;
-  GtkWindow* m_window;                        // the chooser's parent; it outlives the window's parts
-  GObjectPtr<GtkFileChooserNative> m_dialog;  // while a chooser is open
+  GtkWindow* m_window;                  // the chooser's parent; it outlives the window's parts
+  GObjectPtr<GCancellable> m_choosing;  // while a chooser is open
   GObjectPtr<WebKitFileChooserRequest> m_request;
 };
 

@@ -1,12 +1,15 @@
 #include "gtk/find_bar.h"
 
+#include "gtk/compat.h"
 #include "gtk/signals.h"
 
 #include <string>
 
 #include "base/log.h"
 #include "base/no_throw.h"
-#include "gtk/page_keys.h"
+#if !GTK_CHECK_VERSION(4, 0, 0)
+#include "gtk/page_keys.h"  // unwrap_key
+#endif
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
@@ -16,12 +19,47 @@ namespace {
 constexpr guint32 FIND_OPTIONS = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 
 GtkWidget* icon_button(const char* icon, std::string_view tip, GCallback clicked, gpointer data) {
-  GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
-  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  GtkWidget* button = compat::icon_button(icon);
   gtk_widget_set_tooltip_text(button, std::string(tip).c_str());
   g_signal_connect_swapped(button, "clicked", clicked, data);
   return button;
 }
+
+#if GTK_CHECK_VERSION(4, 0, 0)
+// A key pressed in the entry as the page keys see it. Of the keys without a letter only the entry's own count
+// here (Esc, Enter, F3); the letters are the hardware key's Latin one in the lowest group that has one, so that
+// Ctrl+F and its kin work in every keyboard group.
+shell::PressedKey entry_key_of(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state) {
+  GdkDisplay* display = gtk_widget_get_display(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(keys)));
+  g_autofree GdkKeymapKey* entries = nullptr;
+  g_autofree guint* keyvals = nullptr;
+  int count = 0;
+  char letter = 0;
+  if (gdk_display_map_keycode(display, keycode, &entries, &keyvals, &count)) {
+    int group = G_MAXINT;
+    for (int i = 0; i < count; ++i) {
+      if (entries[i].level != 0 || entries[i].group >= group || keyvals[i] < GDK_KEY_a || keyvals[i] > GDK_KEY_z)
+        continue;
+      letter = static_cast<char>('a' + (keyvals[i] - GDK_KEY_a));
+      group = entries[i].group;
+    }
+  }
+  shell::NamedKey named = shell::NamedKey::Other;
+  if (keyval == GDK_KEY_Escape) named = shell::NamedKey::Escape;
+  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter)
+    named = shell::NamedKey::Enter;
+  if (keyval == GDK_KEY_F3) named = shell::NamedKey::F3;
+  return shell::PressedKey{
+      .typed = g_unichar_tolower(gdk_keyval_to_unicode(keyval)),
+      .hardware_letter = letter,
+      .named = named,
+      .control = (state & GDK_CONTROL_MASK) != 0,
+      .shift = (state & GDK_SHIFT_MASK) != 0,
+      .alt = (state & (GDK_ALT_MASK | GDK_META_MASK)) != 0,
+      .super = (state & (GDK_SUPER_MASK | GDK_HYPER_MASK)) != 0,
+  };
+}
+#endif
 
 }  // namespace
 
@@ -32,36 +70,42 @@ FindBar::FindBar(WebKitWebView* view, MessageArea& area, FindReport report,
       m_handler(std::move(handler)),
       m_report(report),
       m_bar(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6)) {
-  gtk_container_set_border_width(GTK_CONTAINER(m_bar), 4);
-  m_entry = GTK_ENTRY(gtk_search_entry_new());
-  gtk_entry_set_placeholder_text(m_entry, std::string(shell::texts::FIND_PLACEHOLDER).c_str());
-  gtk_entry_set_width_chars(m_entry, 28);
+  for (auto* margin : {&gtk_widget_set_margin_start, &gtk_widget_set_margin_end, &gtk_widget_set_margin_top,
+                       &gtk_widget_set_margin_bottom})
+    margin(m_bar, 4);
+  m_entry = gtk_search_entry_new();
+  compat::set_placeholder_text(m_entry, std::string(shell::texts::FIND_PLACEHOLDER).c_str());
+  compat::set_editable_width_chars(m_entry, 28);
   m_count_label = GTK_LABEL(gtk_label_new(nullptr));
   gtk_widget_set_margin_start(GTK_WIDGET(m_count_label), 6);
-  gtk_box_pack_start(GTK_BOX(m_bar), GTK_WIDGET(m_entry), FALSE, FALSE, 0);
-  gtk_box_pack_start(
-      GTK_BOX(m_bar),
+  GtkBox* bar = GTK_BOX(m_bar);
+  compat::box_append(bar, m_entry);
+  compat::box_append(
+      bar,
       icon_button("go-up-symbolic", shell::texts::FIND_PREVIOUS,
-                  G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->step(shell::FindStep::Previous); }); }), this),
-      FALSE, FALSE, 0);
-  gtk_box_pack_start(
-      GTK_BOX(m_bar),
-      icon_button("go-down-symbolic", shell::texts::FIND_NEXT,
-                  G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->step(shell::FindStep::Next); }); }), this),
-      FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(m_bar), GTK_WIDGET(m_count_label), FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(m_bar),
-                   icon_button("window-close-symbolic", shell::texts::FIND_CLOSE,
-                               G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->close(); }); }), this),
-                   FALSE, FALSE, 0);
-  gtk_widget_show_all(m_bar);
-  gtk_widget_set_no_show_all(m_bar, TRUE);  // shown and hidden only here
-  gtk_widget_hide(m_bar);
+                  G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->step(shell::FindStep::Previous); }); }), this));
+  compat::box_append(
+      bar, icon_button("go-down-symbolic", shell::texts::FIND_NEXT,
+                       G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->step(shell::FindStep::Next); }); }), this));
+  compat::box_append(bar, GTK_WIDGET(m_count_label));
+  compat::box_append_end(bar, icon_button("window-close-symbolic", shell::texts::FIND_CLOSE,
+                                          G_CALLBACK(+[](FindBar* self) { no_throw([&] { self->close(); }); }), this));
+  compat::hide_until_shown(m_bar);  // shown and hidden only here
   // Under the web view, out of the way of the message bars above it.
-  gtk_box_pack_end(GTK_BOX(area.widget()), m_bar, FALSE, FALSE, 0);
+  compat::box_append(GTK_BOX(area.widget()), m_bar);
 
-  g_signal_connect(m_entry, "search-changed", G_CALLBACK(guarded<&FindBar::on_search_changed>), this);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // Before the entry's own handling, as GTK 3's key signal comes: the entry would take Esc and Enter itself.
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  gtk_widget_add_controller(m_entry, keys);
+  m_key_source = G_OBJECT(keys);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(guarded<&FindBar::on_entry_key_pressed>), this);
+#else
+  m_key_source = G_OBJECT(m_entry);
   g_signal_connect(m_entry, "key-press-event", G_CALLBACK(guarded<&FindBar::on_entry_key_press>), this);
+#endif
+  g_signal_connect(m_entry, "search-changed", G_CALLBACK(guarded<&FindBar::on_search_changed>), this);
   g_signal_connect(m_controller.get(), "found-text", G_CALLBACK(guarded<&FindBar::on_found_text>), this);
   g_signal_connect(m_controller.get(), "failed-to-find-text", G_CALLBACK(guarded<&FindBar::on_failed_to_find_text>),
                    this);
@@ -69,32 +113,28 @@ FindBar::FindBar(WebKitWebView* view, MessageArea& area, FindReport report,
 
 FindBar::~FindBar() {
   g_signal_handlers_disconnect_by_data(m_controller.get(), this);
-  for (GList* child = gtk_container_get_children(GTK_CONTAINER(m_bar)); child != nullptr;) {
-    g_signal_handlers_disconnect_by_data(child->data, this);
-    GList* next = child->next;
-    g_list_free_1(child);
-    child = next;
-  }
+  g_signal_handlers_disconnect_by_data(m_key_source, this);
+  compat::for_each_child(m_bar, [this](GtkWidget* child) { g_signal_handlers_disconnect_by_data(child, this); });
 }
 
 void FindBar::open() {
   if (!gtk_widget_get_visible(m_bar)) {
-    gtk_widget_show(m_bar);
+    gtk_widget_set_visible(m_bar, TRUE);
     // Closing took the highlights away, and the page may have changed since: the text left in the entry is
     // searched again.
-    const char* text = gtk_entry_get_text(m_entry);
+    const char* text = compat::editable_text(m_entry);
     if (text[0] != '\0') {
       m_pending = shell::FindStep::First;
       webkit_find_controller_search(m_controller.get(), text, FIND_OPTIONS, shell::MAX_FIND_MATCHES);
     }
   }
-  gtk_widget_grab_focus(GTK_WIDGET(m_entry));  // selects the text, so that typing replaces it
+  gtk_widget_grab_focus(m_entry);  // selects the text, so that typing replaces it
 }
 
 void FindBar::close() {
   if (!gtk_widget_get_visible(m_bar)) return;
   webkit_find_controller_search_finish(m_controller.get());
-  gtk_widget_hide(m_bar);
+  gtk_widget_set_visible(m_bar, FALSE);
   gtk_widget_grab_focus(GTK_WIDGET(m_view.get()));
 }
 
@@ -103,7 +143,7 @@ void FindBar::step(shell::FindStep step) {
     open();  // which searches the entry's text from the start
     return;
   }
-  const char* text = gtk_entry_get_text(m_entry);
+  const char* text = compat::editable_text(m_entry);
   if (text[0] == '\0') return;
   // The controller steps through the text it searched last; the bar's text is the same, or a search is on its way.
   // After nothing found, the page may hold the text by now: a step searches anew.
@@ -129,7 +169,7 @@ void FindBar::show_count() {
 
 void FindBar::on_search_changed(GtkSearchEntry* entry, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
-  const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+  const char* text = compat::editable_text(GTK_WIDGET(entry));
   if (text[0] == '\0') {
     webkit_find_controller_search_finish(self->m_controller.get());
     self->m_count.cleared();
@@ -140,37 +180,48 @@ void FindBar::on_search_changed(GtkSearchEntry* entry, gpointer data) {
   webkit_find_controller_search(self->m_controller.get(), text, FIND_OPTIONS, shell::MAX_FIND_MATCHES);
 }
 
+#if GTK_CHECK_VERSION(4, 0, 0)
+gboolean FindBar::on_entry_key_pressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
+                                       gpointer data) {
+  auto* self = static_cast<FindBar*>(data);
+  // When something throws, the key is used up.
+  return no_throw(TRUE, [&] { return self->entry_key(entry_key_of(keys, keyval, keycode, state)) ? TRUE : FALSE; });
+}
+#else
 gboolean FindBar::on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
   // When something throws, the key is used up.
-  return no_throw(TRUE, [&]() -> gboolean {
-    const auto action = shell::page_key_action(unwrap_key(*event), shell::KeyTarget::FindEntry);
-    switch (action) {
-      case shell::PageKeyAction::Unbound:
-        return FALSE;  // the entry's own: typing, its cursor, its clipboard
-      case shell::PageKeyAction::Find:
-        self->open();
-        break;
-      case shell::PageKeyAction::FindNext:
-        self->step(shell::FindStep::Next);
-        break;
-      case shell::PageKeyAction::FindPrevious:
-        self->step(shell::FindStep::Previous);
-        break;
-      case shell::PageKeyAction::CloseFind:
-        self->close();
-        break;
-      case shell::PageKeyAction::Undo:
-      case shell::PageKeyAction::Redo:
-      case shell::PageKeyAction::Print:
-      case shell::PageKeyAction::Back:
-      case shell::PageKeyAction::Forward:
-      case shell::PageKeyAction::Home:
-        self->m_handler(action);
-        break;
-    }
-    return TRUE;
-  });
+  return no_throw(TRUE, [&] { return self->entry_key(unwrap_key(*event)) ? TRUE : FALSE; });
+}
+#endif
+
+bool FindBar::entry_key(const shell::PressedKey& key) {
+  const auto action = shell::page_key_action(key, shell::KeyTarget::FindEntry);
+  switch (action) {
+    case shell::PageKeyAction::Unbound:
+      return false;  // the entry's own: typing, its cursor, its clipboard
+    case shell::PageKeyAction::Find:
+      open();
+      break;
+    case shell::PageKeyAction::FindNext:
+      step(shell::FindStep::Next);
+      break;
+    case shell::PageKeyAction::FindPrevious:
+      step(shell::FindStep::Previous);
+      break;
+    case shell::PageKeyAction::CloseFind:
+      close();
+      break;
+    case shell::PageKeyAction::Undo:
+    case shell::PageKeyAction::Redo:
+    case shell::PageKeyAction::Print:
+    case shell::PageKeyAction::Back:
+    case shell::PageKeyAction::Forward:
+    case shell::PageKeyAction::Home:
+      m_handler(action);
+      break;
+  }
+  return true;
 }
 
 void FindBar::on_found_text(WebKitFindController*, guint count, gpointer data) {

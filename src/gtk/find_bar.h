@@ -36,7 +36,14 @@ class FindBar {
 
  private:
   static void on_search_changed(GtkSearchEntry* entry, gpointer self);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  static gboolean on_entry_key_pressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
+                                       gpointer self);
+#else
   static gboolean on_entry_key_press(GtkWidget* entry, GdkEventKey* event, gpointer self);
+#endif
+  // A key pressed in the entry; false leaves it to the entry.
+  bool entry_key(const shell::PressedKey& key);
   static void on_found_text(WebKitFindController* controller, guint count, gpointer self);
   static void on_failed_to_find_text(WebKitFindController* controller, gpointer self);
   void show_count();
@@ -45,8 +52,9 @@ class FindBar {
   GObjectPtr<WebKitFindController> m_controller;
   std::function<void(shell::PageKeyAction)> m_handler;
   FindReport m_report;
-  GtkWidget* m_bar;  // the area's widget, held by it
-  GtkEntry* m_entry;
+  GtkWidget* m_bar;       // the area's widget, held by it
+  GtkWidget* m_entry;     // a search entry
+  GObject* m_key_source;  // what tells of the keys pressed in it, held by it
   GtkLabel* m_count_label;
   shell::FindCount m_count;
   shell::FindStep m_pending = shell::FindStep::First;  // the step whose answer comes next

@@ -1,5 +1,6 @@
 #include "gtk/first_look.h"
 
+#include "gtk/compat.h"
 #include "gtk/signals.h"
 
 #include <cmath>
@@ -17,6 +18,8 @@ namespace {
 // The world of first_look_paint.js (page_scripts.h) and the handler that it posts to.
 constexpr const char* WORLD = "orvanto-first-look";
 constexpr const char* HANDLER = "orvantoFirstLook";
+// The window's style class while the look is up, which its background rule selects.
+constexpr const char* WINDOW_CLASS = "orvanto-first-look";
 
 void set_source(cairo_t* cr, fl::Rgb colour) {
   cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
@@ -63,7 +66,11 @@ FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(hold(content
   // made for the page, so a handler added later is missing in the first documents.
   g_signal_connect(content, (std::string("script-message-received::") + HANDLER).c_str(),
                    G_CALLBACK(guarded<&FirstLook::on_painted>), this);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  webkit_user_content_manager_register_script_message_handler(content, HANDLER, WORLD);
+#else
   webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
+#endif
   m_script.reset(webkit_user_script_new_for_world(
       std::string(FIRST_LOOK_PAINT_SCRIPT).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr));
@@ -86,29 +93,38 @@ void FirstLook::cover(GtkWindow* window, WebKitWebView* view) {
   const GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_get_background_color(view, &m_view_background);
   webkit_web_view_set_background_color(view, &transparent);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // In the overlay that holds the view (the window's message area), over the page; no pointer stops at it.
+  m_canvas = gtk_drawing_area_new();
+  gtk_widget_set_can_target(m_canvas, FALSE);
+  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_canvas), guarded<&FirstLook::on_draw>, this, nullptr);
+  if (GtkWidget* overlay = gtk_widget_get_parent(GTK_WIDGET(view)); overlay != nullptr && GTK_IS_OVERLAY(overlay))
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_canvas);
+#else
+  m_canvas = GTK_WIDGET(view);
   g_signal_connect(view, "draw", G_CALLBACK(guarded<&FirstLook::on_draw>), this);
+#endif
 
   // The boot page's background behind everything, also where GTK has not drawn yet.
   m_window_style.reset(gtk_css_provider_new());
-  const std::string css = "window { background-color: " + css_colour(m_palette->background) + "; }";
-  gtk_css_provider_load_from_data(m_window_style.get(), css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                 GTK_STYLE_PROVIDER(m_window_style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  const std::string css =
+      std::string("window.") + WINDOW_CLASS + " { background-color: " + css_colour(m_palette->background) + "; }";
+  compat::load_css(m_window_style.get(), css.c_str());
+  compat::add_display_css(m_window_style.get());
+  compat::add_css_class(GTK_WIDGET(window), WINDOW_CLASS);
   g_signal_connect(window, "realize", G_CALLBACK(guarded<&FirstLook::on_window_realize>), this);
 
   gboolean animations = TRUE;
   g_object_get(gtk_widget_get_settings(GTK_WIDGET(view)), "gtk-enable-animations", &animations, nullptr);
-  if (animations) m_tick = gtk_widget_add_tick_callback(GTK_WIDGET(view), guarded<&FirstLook::on_tick>, this, nullptr);
+  if (animations) m_tick = gtk_widget_add_tick_callback(m_canvas, guarded<&FirstLook::on_tick>, this, nullptr);
 }
 
 void FirstLook::on_window_realize(GtkWidget* window, gpointer data) {
   const fl::Rgb background = static_cast<FirstLook*>(data)->m_palette->background;
   // The display server fills the window with this colour as soon as it is mapped, before GTK's first frame
   // (without it an X server shows black there).
-  GdkRGBA colour{background.red / 255.0, background.green / 255.0, background.blue / 255.0, 1};
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gdk_window_set_background_rgba(gtk_widget_get_window(window), &colour);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  const GdkRGBA colour{background.red / 255.0F, background.green / 255.0F, background.blue / 255.0F, 1};
+  compat::set_window_backdrop(window, &colour);
 }
 
 FirstLook::~FirstLook() {
@@ -140,25 +156,30 @@ void FirstLook::end() {
   if (m_fallback != 0) g_source_remove(m_fallback);
   m_fallback = 0;
   g_signal_handlers_disconnect_by_data(m_content.get(), this);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  webkit_user_content_manager_unregister_script_message_handler(m_content.get(), HANDLER, WORLD);
+#else
   webkit_user_content_manager_unregister_script_message_handler_in_world(m_content.get(), HANDLER, WORLD);
+#endif
   webkit_user_content_manager_remove_script(m_content.get(), m_script.get());
   m_script.reset();
   if (m_view) {
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
-    if (m_tick != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(m_view.get()), m_tick);
+    if (m_tick != 0) gtk_widget_remove_tick_callback(m_canvas, m_tick);
+#if GTK_CHECK_VERSION(4, 0, 0)
+    if (GtkWidget* overlay = gtk_widget_get_parent(m_canvas); overlay != nullptr && GTK_IS_OVERLAY(overlay))
+      gtk_overlay_remove_overlay(GTK_OVERLAY(overlay), m_canvas);  // which drops the drawing area
+#endif
+    m_canvas = nullptr;
     // The page's own background again: the view draws exactly as it would without the look.
     webkit_web_view_set_background_color(m_view.get(), &m_view_background);
   }
   if (m_window) {
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
-    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()))) {
-      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-      gdk_window_set_background_pattern(gdk_window, nullptr);  // as GTK leaves it
-      G_GNUC_END_IGNORE_DEPRECATIONS
-    }
-    gtk_style_context_remove_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window.get())),
-                                      GTK_STYLE_PROVIDER(m_window_style.get()));
+    compat::set_window_backdrop(GTK_WIDGET(m_window.get()), nullptr);
+    compat::remove_css_class(GTK_WIDGET(m_window.get()), WINDOW_CLASS);
   }
+  if (m_window_style) compat::remove_display_css(m_window_style.get());
   m_window_style.reset();
   m_logo.reset();
   m_title.reset();
@@ -173,14 +194,21 @@ void FirstLook::make_layouts() {
   m_status = text_layout(widget, shell::texts::OPENING_OFFICE, fl::STATUS_SIZE, PANGO_WEIGHT_NORMAL);
 }
 
-gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
-  auto* self = static_cast<FirstLook*>(data);
-  const int width = gtk_widget_get_allocated_width(view);
-  const int height = gtk_widget_get_allocated_height(view);
+#if GTK_CHECK_VERSION(4, 0, 0)
+void FirstLook::on_draw(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer self) {
+  static_cast<FirstLook*>(self)->paint(cr, width, height);
+}
+#else
+gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer self) {
+  static_cast<FirstLook*>(self)->paint(cr, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+  return FALSE;  // the view draws its page over the look
+}
+#endif
 
+void FirstLook::paint(cairo_t* cr, int width, int height) {
   const auto circle = fl::gradient_circle(width, height);
   cairo_pattern_t* gradient = cairo_pattern_create_radial(circle.x, circle.y, 0, circle.x, circle.y, circle.radius);
-  const fl::Palette& palette = *self->m_palette;
+  const fl::Palette& palette = *m_palette;
   add_stop(gradient, 0, palette.glow);
   add_stop(gradient, 1, palette.background);
   cairo_set_source(cr, gradient);
@@ -188,31 +216,30 @@ gboolean FirstLook::on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
   cairo_pattern_destroy(gradient);
 
   // The column in the middle, as the page's grid places it: logo, title with its margins, status line.
-  self->make_layouts();
-  const int logo_height = layout_height(self->m_logo.get());
-  const int title_height = layout_height(self->m_title.get());
+  make_layouts();
+  const int logo_height = layout_height(m_logo.get());
+  const int title_height = layout_height(m_title.get());
   const int column = logo_height + static_cast<int>(fl::TITLE_MARGIN_TOP) + title_height +
-                     static_cast<int>(fl::TITLE_MARGIN_BOTTOM) + layout_height(self->m_status.get());
+                     static_cast<int>(fl::TITLE_MARGIN_BOTTOM) + layout_height(m_status.get());
   int top = (height - column) / 2;
   auto line = [&](PangoLayout* layout, fl::Rgb colour, double lift) {
     set_source(cr, colour);
     cairo_move_to(cr, (width - layout_width(layout)) / 2.0, top - lift);
     pango_cairo_show_layout(cr, layout);
   };
-  const int logo_width = layout_width(self->m_logo.get());
-  self->m_logo_area = {.x = (width - logo_width) / 2 - 2,
-                       .y = top - static_cast<int>(fl::LOGO_BOB) - 2,
-                       .width = logo_width + 4,
-                       .height = logo_height + static_cast<int>(fl::LOGO_BOB) + 4};
-  line(self->m_logo.get(), palette.ink, self->m_lift);
+  const int logo_width = layout_width(m_logo.get());
+  m_logo_area = {.x = (width - logo_width) / 2 - 2,
+                 .y = top - static_cast<int>(fl::LOGO_BOB) - 2,
+                 .width = logo_width + 4,
+                 .height = logo_height + static_cast<int>(fl::LOGO_BOB) + 4};
+  line(m_logo.get(), palette.ink, m_lift);
   top += logo_height + static_cast<int>(fl::TITLE_MARGIN_TOP);
-  line(self->m_title.get(), palette.ink, 0);
+  line(m_title.get(), palette.ink, 0);
   top += title_height + static_cast<int>(fl::TITLE_MARGIN_BOTTOM);
-  line(self->m_status.get(), palette.muted, 0);
-  return FALSE;  // the view draws its page over the look
+  line(m_status.get(), palette.muted, 0);
 }
 
-gboolean FirstLook::on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
+gboolean FirstLook::on_tick(GtkWidget* canvas, GdkFrameClock* clock, gpointer data) {
   auto* self = static_cast<FirstLook*>(data);
   const gint64 now = gdk_frame_clock_get_frame_time(clock);
   if (self->m_start_us < 0) self->m_start_us = now;
@@ -220,8 +247,7 @@ gboolean FirstLook::on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data
   // Only the logo's square is drawn again, and only when it moved by a visible amount.
   if (std::abs(lift - self->m_lift) >= 0.25 && self->m_logo_area.width > 0) {
     self->m_lift = lift;
-    const auto& a = self->m_logo_area;
-    gtk_widget_queue_draw_area(view, a.x, a.y, a.width, a.height);
+    compat::queue_draw_area(canvas, self->m_logo_area);
   }
   return G_SOURCE_CONTINUE;
 }

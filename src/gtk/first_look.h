@@ -27,17 +27,25 @@ class FirstLook {
   void load_failed();
 
  private:
+#if GTK_CHECK_VERSION(4, 0, 0)
+  static void on_draw(GtkDrawingArea* canvas, cairo_t* cr, int width, int height, gpointer self);
+#else
   static gboolean on_draw(GtkWidget* view, cairo_t* cr, gpointer self);
-  static gboolean on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer self);
+#endif
+  static gboolean on_tick(GtkWidget* canvas, GdkFrameClock* clock, gpointer self);
   static void on_window_realize(GtkWidget* window, gpointer self);
   static void on_painted(WebKitUserContentManager* content, gpointer result, gpointer self);
   void handle(shell::first_look::PageEvent event);
   void end();
   void make_layouts();
+  void paint(cairo_t* cr, int width, int height);
 
   GObjectPtr<WebKitUserContentManager> m_content;
   GObjectPtr<GtkWindow> m_window;  // with the view, from `cover` on
   GObjectPtr<WebKitWebView> m_view;
+  // What the look is drawn in: the view itself under its transparent page (GTK 3), or a drawing area over the
+  // page that lets every click through (GTK 4, where a view has no drawing signal).
+  GtkWidget* m_canvas = nullptr;
   const shell::first_look::Palette* m_palette = &shell::first_look::LIGHT;  // the desktop theme's, from `cover` on
   GdkRGBA m_view_background{};  // the view's own, given back when the look ends
   guint m_tick = 0;

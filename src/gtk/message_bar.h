@@ -37,7 +37,8 @@ enum class BarClose { Offered, Withheld };
 // What the user did with a bar: pressed its button or its second button, or closed it.
 enum class BarResponse { Button, SecondButton, Closed };
 
-// One message bar of a part, with a text, at most two buttons and, when asked, a progress line. It is made when
+// One message bar of a part, with a text, at most two buttons and, when asked, a progress line: a box of our own
+// in the colour of its kind (the toolkit's info bar is on its way out), the same on GTK 3 and GTK 4. It is made when
 // first shown (the usual start shows none and pays nothing for it) and goes where `place` says: above the web view,
 // over any bar made before it, or over the bottom of the page. A bar over the page keeps its text to one line.
 class MessageBar {
@@ -60,18 +61,20 @@ class MessageBar {
   void hide();
 
  private:
-  static void on_response(GtkInfoBar* bar, int response, gpointer self);
   void make();
+  void respond(BarResponse response);
 
   MessageArea& m_area;
   BarPlace m_place;
   BarClose m_close;
   OnResponse m_on_response;
-  GtkInfoBar* m_bar = nullptr;  // in the area, once it is needed
+  GtkWidget* m_bar = nullptr;    // in the area, once it is needed
+  const char* m_kind = nullptr;  // the style class of the kind shown
   GtkLabel* m_text = nullptr;
   GtkBox* m_column = nullptr;
   GtkWidget* m_button = nullptr;
   GtkWidget* m_second_button = nullptr;
+  GtkWidget* m_close_button = nullptr;   // when offered
   GtkProgressBar* m_progress = nullptr;  // once a progress line is first asked for
 };
 

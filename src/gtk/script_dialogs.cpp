@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/no_throw.h"
+#include "gtk/compat.h"
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
@@ -97,59 +98,93 @@ void ScriptDialogs::script_dialog(WebKitScriptDialog* dialog) {
 
 void ScriptDialogs::show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind,
                          const shell::ScriptDialogLook& look) {
-  const bool question = kind != shell::ScriptDialogKind::Alert;
+  // A window of our own on both toolkits (GTK 4's message dialog is on its way out, and its successor holds no
+  // entry or check box), laid out as the toolkit's message dialog: who speaks in bold, the question under it, then
+  // the note, the prompt's field and the offer to stop, and the buttons at the bottom right.
+  const std::string title(look.title);
+  GtkWindow* window = compat::new_dialog_window(m_parent, title.c_str());
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_margin_top(content, 18);
+  gtk_widget_set_margin_bottom(content, 12);
+  gtk_widget_set_margin_start(content, 18);
+  gtk_widget_set_margin_end(content, 18);
   // Who speaks is the dialog's first line as well as its title: some window managers cut a title that is wider
-  // than a small dialog, and some show a message dialog without any.
-  GtkWidget* widget = gtk_message_dialog_new(
-      m_parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", std::string(look.title).c_str());
-  auto* box = GTK_MESSAGE_DIALOG(widget);
-  gtk_window_set_title(GTK_WINDOW(widget), std::string(look.title).c_str());
-  gtk_message_dialog_format_secondary_text(box, "%s", look.question.c_str());
-  GtkContainer* message_area = GTK_CONTAINER(gtk_message_dialog_get_message_area(box));
-  if (!look.note.empty()) {
-    GtkWidget* note = gtk_label_new(std::string(look.note).c_str());
-    gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(note), 50);
-    gtk_label_set_xalign(GTK_LABEL(note), 0.0F);
-    gtk_container_add(message_area, note);
-  }
-  GtkWidget* cancel = nullptr;
-  if (!look.cancel.empty()) cancel = gtk_dialog_add_button(GTK_DIALOG(widget), look.cancel.data(), GTK_RESPONSE_CANCEL);
-  GtkWidget* accept = gtk_dialog_add_button(GTK_DIALOG(widget), look.accept.data(), GTK_RESPONSE_ACCEPT);
-  GtkWidget* preferred = look.accept_by_default || cancel == nullptr ? accept : cancel;
-  gtk_dialog_set_default_response(GTK_DIALOG(widget), preferred == accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+  // than a small dialog, and some show a dialog without any.
+  GtkWidget* heading = gtk_label_new(title.c_str());
+  g_autoptr(PangoAttrList) bold = pango_attr_list_new();
+  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_attr_list_insert(bold, pango_attr_scale_new(PANGO_SCALE_LARGE));
+  gtk_label_set_attributes(GTK_LABEL(heading), bold);
+  // The question centred under the heading, as the toolkit's message dialog sets it; a note reads from the left.
+  auto add_text = [&](const std::string& text, GtkJustification justify) {
+    GtkWidget* label = gtk_label_new(text.c_str());
+    compat::set_label_wrap(GTK_LABEL(label), true);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 50);
+    gtk_label_set_justify(GTK_LABEL(label), justify);
+    if (justify == GTK_JUSTIFY_LEFT) gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+    compat::box_append(GTK_BOX(content), label);
+  };
+  compat::box_append(GTK_BOX(content), heading);
+  add_text(look.question, GTK_JUSTIFY_CENTER);
+  if (!look.note.empty()) add_text(std::string(look.note), GTK_JUSTIFY_LEFT);
   m_entry = nullptr;
   if (look.entry) {
-    m_entry = GTK_ENTRY(gtk_entry_new());
+    m_entry = gtk_entry_new();
     const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
-    gtk_entry_set_text(m_entry, text != nullptr ? text : "");
-    gtk_entry_set_activates_default(m_entry, TRUE);
-    gtk_container_add(message_area, GTK_WIDGET(m_entry));
+    compat::set_editable_text(m_entry, text != nullptr ? text : "");
+    gtk_entry_set_activates_default(GTK_ENTRY(m_entry), TRUE);
+    compat::box_append(GTK_BOX(content), m_entry);
   }
   m_stop = nullptr;
   if (!look.stop.empty()) {
-    m_stop = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_label(std::string(look.stop).c_str()));
-    gtk_container_add(message_area, GTK_WIDGET(m_stop));
+    m_stop = gtk_check_button_new_with_label(std::string(look.stop).c_str());
+    compat::box_append(GTK_BOX(content), m_stop);
   }
-  fit_title(widget, look.title);
+  // The buttons after the fields, so that the keyboard reaches them last; cancel before accept.
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_box_set_homogeneous(GTK_BOX(buttons), TRUE);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  gtk_widget_set_margin_top(buttons, 6);
+  GtkWidget* cancel = nullptr;
+  if (!look.cancel.empty()) {
+    cancel = gtk_button_new_with_label(std::string(look.cancel).c_str());
+    g_signal_connect(cancel, "clicked", G_CALLBACK(guarded<&ScriptDialogs::on_cancel>), this);
+    compat::box_append(GTK_BOX(buttons), cancel);
+  }
+  GtkWidget* accept = gtk_button_new_with_label(std::string(look.accept).c_str());
+  g_signal_connect(accept, "clicked", G_CALLBACK(guarded<&ScriptDialogs::on_accept>), this);
+  compat::box_append(GTK_BOX(buttons), accept);
+  compat::box_append(GTK_BOX(content), buttons);
+  compat::set_child(GTK_WIDGET(window), content);
+  GtkWidget* preferred = look.accept_by_default || cancel == nullptr ? accept : cancel;
+  compat::set_default_button(window, preferred);
+  compat::connect_dismiss(window, guarded<&ScriptDialogs::on_dismiss>, this);
+  fit_title(GTK_WIDGET(window), look.title);
   m_page_dialog = webkit_script_dialog_ref(dialog);
   m_kind = kind;
-  m_dialog = widget;
-  g_signal_connect(widget, "response", G_CALLBACK(guarded<&ScriptDialogs::on_response>), this);
-  gtk_widget_show_all(widget);
-  gtk_widget_grab_focus(m_entry != nullptr ? GTK_WIDGET(m_entry) : preferred);
-  gtk_window_present(GTK_WINDOW(widget));
+  m_dialog = window;
+  compat::show_window(window);
+  gtk_widget_grab_focus(m_entry != nullptr ? m_entry : preferred);
+  gtk_window_present(window);
   if (m_hooks.opened) m_hooks.opened(kind);
 }
 
-void ScriptDialogs::on_response(GtkDialog*, int response, gpointer data) {
-  auto* self = static_cast<ScriptDialogs*>(data);
-  // Esc and the dialog's own close button answer no, as the cancel button does. The offer to stop the page's
-  // dialogs holds whichever way the dialog was answered.
-  const bool stop = self->m_stop != nullptr && gtk_toggle_button_get_active(self->m_stop);
-  self->finish(response == GTK_RESPONSE_ACCEPT ? shell::DialogAnswer::Yes : shell::DialogAnswer::No, true,
-               stop ? shell::DialogStreak::Stop::Yes : shell::DialogStreak::Stop::No);
+void ScriptDialogs::on_accept(GtkButton*, gpointer self) {
+  static_cast<ScriptDialogs*>(self)->answered(shell::DialogAnswer::Yes);
+}
+
+void ScriptDialogs::on_cancel(GtkButton*, gpointer self) {
+  static_cast<ScriptDialogs*>(self)->answered(shell::DialogAnswer::No);
+}
+
+void ScriptDialogs::on_dismiss(GtkWindow*, gpointer self) {
+  static_cast<ScriptDialogs*>(self)->answered(shell::DialogAnswer::No);
+}
+
+void ScriptDialogs::answered(shell::DialogAnswer answer) {
+  // The offer to stop the page's dialogs holds whichever way the dialog was answered.
+  const bool stop = m_stop != nullptr && compat::check_button_active(m_stop);
+  finish(answer, true, stop ? shell::DialogStreak::Stop::Yes : shell::DialogStreak::Stop::No);
 }
 
 void ScriptDialogs::process_ended() {
@@ -162,14 +197,13 @@ void ScriptDialogs::finish(shell::DialogAnswer answer, bool tell, shell::DialogS
   m_stop = nullptr;
   m_streak.closed(stop);
   WebKitScriptDialog* page_dialog = std::exchange(m_page_dialog, nullptr);
-  GtkWidget* widget = std::exchange(m_dialog, nullptr);
-  GtkEntry* entry = std::exchange(m_entry, nullptr);
+  GtkWindow* window = std::exchange(m_dialog, nullptr);
+  GtkWidget* entry = std::exchange(m_entry, nullptr);
   answer_page(page_dialog, m_kind, answer == shell::DialogAnswer::Yes,
-              entry != nullptr ? gtk_entry_get_text(entry) : nullptr);
+              entry != nullptr ? compat::editable_text(entry) : nullptr);
   webkit_script_dialog_close(page_dialog);
   webkit_script_dialog_unref(page_dialog);
-  g_signal_handlers_disconnect_by_data(widget, this);
-  gtk_widget_destroy(widget);
+  compat::destroy_window(window);  // its buttons' and keys' handlers go with it
   if (tell && m_hooks.closed) m_hooks.closed(m_kind, answer);
 }
 

@@ -38,9 +38,13 @@ class ScriptDialogs {
   void process_ended();
 
  private:
-  static void on_response(GtkDialog* dialog, int response, gpointer self);
+  static void on_accept(GtkButton* button, gpointer self);
+  static void on_cancel(GtkButton* button, gpointer self);
+  static void on_dismiss(GtkWindow* dialog, gpointer self);
 
   void show(WebKitScriptDialog* dialog, shell::ScriptDialogKind kind, const shell::ScriptDialogLook& look);
+  // The user answered the window's dialog: yes (its accept button) or no (cancel, Esc, the window's close).
+  void answered(shell::DialogAnswer answer);
   // Answers the page's dialog, takes the window's dialog down and tells the hooks (unless the window is going).
   // `stop`: the user took the dialog's offer to stop the page's further dialogs.
   void finish(shell::DialogAnswer answer, bool tell, shell::DialogStreak::Stop stop = shell::DialogStreak::Stop::No);
@@ -53,9 +57,9 @@ class ScriptDialogs {
   std::string m_document;
   WebKitScriptDialog* m_page_dialog = nullptr;  // referenced while it waits for the user
   shell::ScriptDialogKind m_kind = shell::ScriptDialogKind::Alert;
-  GtkWidget* m_dialog = nullptr;      // the window's dialog while it is up
-  GtkEntry* m_entry = nullptr;        // a prompt's text field
-  GtkToggleButton* m_stop = nullptr;  // the check box that stops the page's dialogs, when offered
+  GtkWindow* m_dialog = nullptr;  // the window's dialog while it is up
+  GtkWidget* m_entry = nullptr;   // a prompt's text field
+  GtkWidget* m_stop = nullptr;    // the check box that stops the page's dialogs, when offered
   shell::DialogStreak m_streak{std::chrono::steady_clock::now};
 };
 
