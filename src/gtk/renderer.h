@@ -39,8 +39,9 @@ class EngineOnlyEnvironment {
   // Leaves the variables kept for the run out of the environment of what `launch` starts.
   void withhold_from(GAppLaunchContext* launch) const;
 
-  // Runs `start`, which starts a program that inherits the process's environment, with the variables kept for the
-  // run out of the environment for that moment, and answers what it answers. Main thread only.
+  // Runs `start`, which starts a program that inherits the process's environment (the configured opener of test
+  // and development builds), with the variables kept for the run out of the environment for that moment, and
+  // answers what it answers. Main thread only; where nothing is kept for the run it only runs `start`.
   template <class Start>
   auto while_withheld(Start start) const {
     for (const auto& name : m_for_run)

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/no_throw.h"
 #include "gtk/app.h"
+#include "gtk/compat.h"
 #include "gtk/sandbox.h"
 #include "gtk/session_client.h"
 #include "os/single_instance.h"
@@ -134,7 +135,7 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
         Status status = no_throw_status([&] { return (*context->step)(*context->app); }, "the setup step failed");
         if (!status.has_value()) {
           *context->failure = RunFailure{.stage = RunFailure::Stage::Setup, .text = status.error()};
-          gtk_main_quit();
+          gtk::compat::quit_main_loop();
         }
         return G_SOURCE_REMOVE;
       },
@@ -145,12 +146,12 @@ std::expected<int, RunFailure> Builder::run(manifest::Manifest manifest) && {
     g_unix_signal_add(
         signal,
         [](gpointer) -> gboolean {
-          gtk_main_quit();
+          gtk::compat::quit_main_loop();
           return G_SOURCE_REMOVE;
         },
         nullptr);
   }
-  gtk_main();
+  gtk::compat::run_main_loop();
   if (failure) return std::unexpected(*failure);
   return 0;
 }
