@@ -1,7 +1,5 @@
 #include "gtk/app.h"
 
-#include <gtk/gtk.h>
-
 #include "base/log.h"
 #include "base/no_throw.h"
 #include "gtk/downloads.h"
@@ -35,18 +33,21 @@ ShellApp::~ShellApp() {
 
 void ShellApp::start_web_engine(shell::WebSandbox sandbox) {
   // Website data (local storage, cookies) lives in the user's XDG folders, so it survives a restart.
-  g_autoptr(WebKitWebsiteDataManager) data = new_website_data_manager();
-  m_context.reset(webkit_web_context_new_with_website_data_manager(data));
+  m_session.reset(new_website_session());
+  m_context.reset(compat::new_web_context(m_session.get()));
   // Before any page process exists, which the engine requires. No path of the program's own is added to the
   // sandbox: the page processes read nothing of it (the local scheme is served from here, website data belongs to
   // the network process), and what they do need (fonts, the display, the GPU) the engine binds by itself.
-  webkit_web_context_set_sandbox_enabled(m_context.get(), sandbox == shell::WebSandbox::On);
-  route_downloads(m_context.get(), [this](WebKitWebView* view) -> Downloads* {
-    for (const auto& [label, window] : m_windows) {
-      if (window->web_view() == view) return &window->downloads();
-    }
-    return nullptr;
-  });
+  const char* switch_variable = compat::set_engine_sandbox(
+      m_context.get(), sandbox == shell::WebSandbox::On ? compat::EngineSandbox::On : compat::EngineSandbox::Off);
+  if (switch_variable != nullptr) m_engine_environment.keep_for_run(switch_variable);
+  route_downloads(compat::download_reporter(m_context.get(), m_session.get()),
+                  [this](WebKitWebView* view) -> Downloads* {
+                    for (const auto& [label, window] : m_windows) {
+                      if (window->web_view() == view) return &window->downloads();
+                    }
+                    return nullptr;
+                  });
   allow_studio_notifications(m_context.get(), manifest::studio_page_url());
   if (m_manifest.assets != nullptr) register_local_scheme(m_context.get(), *m_manifest.assets);
 #if ORVANTO_HAS_TRUSTED_CERT
@@ -55,7 +56,7 @@ void ShellApp::start_web_engine(shell::WebSandbox sandbox) {
   g_autoptr(GError) error = nullptr;
   g_autoptr(GTlsCertificate) certificate = g_tls_certificate_new_from_file(config::TRUSTED_CERT.data(), &error);
   if (certificate != nullptr) {
-    webkit_web_context_allow_tls_certificate_for_host(m_context.get(), certificate, config::STUDIO_HOST.data());
+    compat::allow_tls_certificate_for_host(m_context.get(), m_session.get(), certificate, config::STUDIO_HOST.data());
   }
 #endif
 }
@@ -79,7 +80,7 @@ Result<platform::Window*> ShellApp::build_window(platform::WindowBuilder builder
 void ShellApp::window_closed(const ShellWindow* window) {
   auto it = m_windows.find(window->label());
   if (it != m_windows.end() && it->second.get() == window) m_windows.erase(it);
-  if (m_windows.empty()) gtk_main_quit();
+  if (m_windows.empty()) compat::quit_main_loop();
 }
 
 Result<std::filesystem::path> ShellApp::desktop_dir() const {
@@ -96,8 +97,11 @@ Status ShellApp::open_external(platform::ExternalTarget kind, std::string_view t
     if (line) log_line(*line);
     return fail(reason);
   }
-  if (config::OPENER.empty()) return open_with_default_application(gdk_display_get_default(), kind, target);
-  return os::spawn_watched(std::filesystem::path(config::OPENER), target);
+  if (config::OPENER.empty()) {
+    return open_with_default_application(gdk_display_get_default(), kind, target, m_engine_environment);
+  }
+  return m_engine_environment.while_withheld(
+      [&] { return os::spawn_watched(std::filesystem::path(config::OPENER), target); });
 }
 
 void post_to_main_thread(std::function<void()> task) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/log_limit.h"
+#include "gtk/compat.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/renderer.h"
 #include "platform/app.h"
@@ -48,9 +49,10 @@ class ShellApp final : public platform::App {
   void set_activation_token(std::string token) { m_activation_token = std::move(token); }
   std::string take_activation_token() { return std::exchange(m_activation_token, {}); }
 
-  // For the windows: what their web views are made with, the commands that their page scripts call, and the
-  // news that the user closed one (which lets it go; the loop ends with the last).
+  // For the windows: what their web views are made with (compat::new_web_view), the commands that their page
+  // scripts call, and the news that the user closed one (which lets it go; the loop ends with the last).
   WebKitWebContext* web_context() const { return m_context.get(); }
+  compat::EngineSession* engine_session() const { return m_session.get(); }
   shell::AccelerationPolicy acceleration() const { return m_acceleration; }
   const platform::CommandTable& commands() const { return m_commands; }
   void window_closed(const ShellWindow* window);
@@ -66,6 +68,7 @@ class ShellApp final : public platform::App {
   platform::CommandTable m_commands;
   shell::AccelerationPolicy m_acceleration;
   EngineOnlyEnvironment m_engine_environment;
+  GObjectPtr<compat::EngineSession> m_session;
   GObjectPtr<WebKitWebContext> m_context;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
   shell::OpeningLimit m_opening_limit;

@@ -1,5 +1,6 @@
 #include "gtk/downloads.h"
 
+#include "gtk/compat.h"
 #include "gtk/signals.h"
 
 #include <system_error>
@@ -126,13 +127,11 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     state.staging = staging->folder;
     state.staging_claim = std::move(staging->claim);
     std::string file = (state.staging / std::string(os::STAGED_FILE_NAME)).string();
-    g_autofree char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-    if (uri == nullptr) {
+    if (!compat::set_download_destination(download, file.c_str())) {
       state.failure = "no file address for " + file;
       webkit_download_cancel(download);
       return true;
     }
-    webkit_download_set_destination(download, uri);
     downloads->show_running(download, state.name);
     return true;
   });
@@ -295,19 +294,19 @@ void Downloads::bar_response(BarResponse response) {
     return;
   }
   if (m_offer != Offer::ShowFile || !m_show_file) return;
-  m_show_file(m_saved_file, gtk_get_current_event_time(),
+  m_show_file(m_saved_file, compat::current_event_time(),
               [this, alive = std::weak_ptr<bool>(m_alive), file = m_saved_file](const std::string&) {
                 if (!alive.expired()) show_folder_offer(file);
               });
 }
 
-void route_downloads(WebKitWebContext* context, std::function<Downloads*(WebKitWebView* view)> find) {
+void route_downloads(GObject* reporter, std::function<Downloads*(WebKitWebView* view)> find) {
   struct Route {
     std::function<Downloads*(WebKitWebView*)> find;
     LogLimit log_limit;  // for downloads of no window, which nothing in the program starts
   };
   g_signal_connect_data(
-      context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
+      reporter, "download-started", G_CALLBACK(+[](GObject*, WebKitDownload* download, gpointer data) {
         auto* route = static_cast<Route*>(data);
         const bool taken = no_throw(false, [&] {
           Downloads* downloads = route->find(webkit_download_get_web_view(download));

@@ -94,8 +94,8 @@ class Downloads {
   LogLimit m_log_limit;
 };
 
-// Hands each download of `context` to the downloads of the window whose view started it (`find` answers nullptr
-// for a view of no window); a download of no window is cancelled.
-void route_downloads(WebKitWebContext* context, std::function<Downloads*(WebKitWebView* view)> find);
+// Hands each download that `reporter` (compat::download_reporter) reports to the downloads of the window whose view
+// started it (`find` answers nullptr for a view of no window); a download of no window is cancelled.
+void route_downloads(GObject* reporter, std::function<Downloads*(WebKitWebView* view)> find);
 
 }  // namespace orvanto::gtk

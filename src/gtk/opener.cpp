@@ -23,7 +23,8 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-Status open_with_default_application(GdkDisplay* display, platform::ExternalTarget kind, std::string_view target) {
+Status open_with_default_application(GdkDisplay* display, platform::ExternalTarget kind, std::string_view target,
+                                     const EngineOnlyEnvironment& engine) {
   std::string text(target);
   g_autofree char* uri = nullptr;
   g_autoptr(GError) error = nullptr;
@@ -34,6 +35,7 @@ Status open_with_default_application(GdkDisplay* display, platform::ExternalTarg
     uri = g_strdup(text.c_str());
   }
   g_autoptr(GdkAppLaunchContext) context = gdk_display_get_app_launch_context(display);
+  engine.withhold_from(G_APP_LAUNCH_CONTEXT(context));
   // Finding the handler and starting it can take a while (D-Bus activation of a file manager, a browser that
   // starts cold): the asynchronous launch keeps the main loop, and the studio's frames, running meanwhile.
   // The launch keeps its own reference to the context.

@@ -43,8 +43,8 @@ PermissionGate::PermissionGate(WebKitUserContentManager* content, std::string st
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
   }
-  webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
-  webkit_user_content_manager_register_script_message_handler_in_world(content, FRAME_HANDLER, WORLD);
+  compat::register_message_handler(content, HANDLER, WORLD);
+  compat::register_message_handler(content, FRAME_HANDLER, WORLD);
   std::string signal = std::string("script-message-received::") + HANDLER;
   m_connections.connect<&PermissionGate::on_frame_pressed>(content, signal.c_str(), this);
   std::string frame_signal = std::string("script-message-received::") + FRAME_HANDLER;
@@ -53,18 +53,18 @@ PermissionGate::PermissionGate(WebKitUserContentManager* content, std::string st
 
 PermissionGate::~PermissionGate() = default;
 
-void PermissionGate::on_frame_pressed(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+void PermissionGate::on_frame_pressed(WebKitUserContentManager*, compat::ScriptMessage* message, gpointer data) {
   auto* self = static_cast<PermissionGate*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  JSCValue* value = compat::message_value(message);
   if (!jsc_value_is_string(value)) return;
   g_autofree char* origin = jsc_value_to_string(value);
   self->m_pressed_origin = origin != nullptr ? origin : "";
 }
 
-void PermissionGate::on_frame_shown(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+void PermissionGate::on_frame_shown(WebKitUserContentManager*, compat::ScriptMessage* message, gpointer data) {
   auto* self = static_cast<PermissionGate*>(data);
   no_throw([&] {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    JSCValue* value = compat::message_value(message);
     if (!jsc_value_is_object(value)) return;
     std::string document = string_member(value, "document");
     g_autoptr(JSCValue) shown = jsc_value_object_get_property(value, "shown");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gtk/engine.h"
+#include "gtk/compat.h"
 
 #include <string>
 
@@ -36,8 +36,8 @@ class PermissionGate {
   void request(WebKitWebView* view, WebKitPermissionRequest* request);
 
  private:
-  static void on_frame_pressed(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
-  static void on_frame_shown(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self);
+  static void on_frame_pressed(WebKitUserContentManager* content, compat::ScriptMessage* message, gpointer self);
+  static void on_frame_shown(WebKitUserContentManager* content, compat::ScriptMessage* message, gpointer self);
 
   Connections m_connections;
   std::string m_studio_url;

@@ -7,6 +7,7 @@
 #include "base/json_text.h"
 #include "base/log.h"
 #include "base/no_throw.h"
+#include "gtk/compat.h"
 #include "shell/local_pages.h"
 #include "shell/test_settings.h"
 #include "shell/texts.h"
@@ -27,14 +28,11 @@ static_assert(shell::NETWORK_ERROR_CANCELLED == WEBKIT_NETWORK_ERROR_CANCELLED);
 // The engine's error as a plain domain and code, for the decisions.
 shell::LoadError unwrap(const GError* error) {
   using shell::ErrorDomain;
+  if (compat::is_plugin_error(error)) return {.domain = ErrorDomain::Plugin, .code = error->code};
   const std::pair<GQuark, ErrorDomain> domains[] = {
-      {WEBKIT_POLICY_ERROR, ErrorDomain::Policy},
-      {WEBKIT_PLUGIN_ERROR, ErrorDomain::Plugin},
-      {WEBKIT_DOWNLOAD_ERROR, ErrorDomain::Download},
-      {WEBKIT_NETWORK_ERROR, ErrorDomain::Network},
-      {G_IO_ERROR, ErrorDomain::Io},
-      {G_RESOLVER_ERROR, ErrorDomain::Resolver},
-      {G_TLS_ERROR, ErrorDomain::Tls},
+      {WEBKIT_POLICY_ERROR, ErrorDomain::Policy},   {WEBKIT_DOWNLOAD_ERROR, ErrorDomain::Download},
+      {WEBKIT_NETWORK_ERROR, ErrorDomain::Network}, {G_IO_ERROR, ErrorDomain::Io},
+      {G_RESOLVER_ERROR, ErrorDomain::Resolver},    {G_TLS_ERROR, ErrorDomain::Tls},
   };
   for (const auto& [quark, domain] : domains)
     if (error->domain == quark) return {.domain = domain, .code = error->code};

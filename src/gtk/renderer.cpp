@@ -33,4 +33,15 @@ void EngineOnlyEnvironment::end() {
   m_set = false;
 }
 
+void EngineOnlyEnvironment::keep_for_run(const char* name) {
+  if (g_getenv(name) != nullptr) return;  // the user's
+  g_setenv(name, "1", TRUE);
+  m_for_run.emplace_back(name);
+}
+
+void EngineOnlyEnvironment::withhold_from(GAppLaunchContext* launch) const {
+  for (const auto& name : m_for_run)
+    g_app_launch_context_unsetenv(launch, name.c_str());
+}
+
 }  // namespace orvanto::gtk

@@ -1,5 +1,6 @@
 #include "gtk/spelling.h"
 
+#include "gtk/compat.h"
 #include "gtk/signals.h"
 
 #include <enchant.h>
@@ -90,7 +91,7 @@ void on_first_focus(WebKitUserContentManager* content, gpointer, gpointer data) 
   WebKitWebContext* context = focus->context;
   // From now on nothing of this runs in the window's documents; this handler goes with it (and `focus`).
   webkit_user_content_manager_remove_script(content, focus->script.get());
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content, HANDLER, WORLD);
+  compat::unregister_message_handler(content, HANDLER, WORLD);
   g_signal_handlers_disconnect_by_func(content, reinterpret_cast<gpointer>(on_first_focus), data);
   no_throw([&] { start_spelling(context); });  // when something throws, nothing is checked
 }
@@ -106,7 +107,7 @@ void check_spelling_at_first_focus(WebKitUserContentManager* content, WebKitWebC
   g_signal_connect_data(
       content, (std::string("script-message-received::") + HANDLER).c_str(), G_CALLBACK(guarded<&on_first_focus>),
       focus, [](gpointer data, GClosure*) { delete static_cast<FirstFocus*>(data); }, GConnectFlags{});
-  webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
+  compat::register_message_handler(content, HANDLER, WORLD);
   webkit_user_content_manager_add_script(content, focus->script.get());
 }
 

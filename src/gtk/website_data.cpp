@@ -26,25 +26,24 @@ std::optional<std::filesystem::path> private_folder(os::XdgFolder kind) {
 
 // Keeps cookies in an SQLite file in `data_dir`, beside the other website data, so that persistent cookies
 // (from script or from a response header) survive a restart; session cookies still end with the program.
-void keep_cookies(WebKitWebsiteDataManager* data, const char* data_dir) {
+void keep_cookies(compat::EngineSession* session, const char* data_dir) {
   g_autofree char* file = g_build_filename(data_dir, COOKIES_FILE, nullptr);
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
+  webkit_cookie_manager_set_persistent_storage(compat::cookie_manager(session), file,
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 }
 
 }  // namespace
 
-WebKitWebsiteDataManager* new_website_data_manager() {
+compat::EngineSession* new_website_session() {
   auto data_dir = private_folder(os::XdgFolder::Data);
   auto cache_dir = private_folder(os::XdgFolder::Cache);
   if (!data_dir || !cache_dir) {
     log_line("no home folder: website data last for this run only");
-    return webkit_website_data_manager_new_ephemeral();
+    return compat::new_ephemeral_engine_session();
   }
-  auto* data = webkit_website_data_manager_new("base-data-directory", data_dir->c_str(), "base-cache-directory",
-                                               cache_dir->c_str(), nullptr);
-  keep_cookies(data, data_dir->c_str());
-  return data;
+  auto* session = compat::new_engine_session(data_dir->c_str(), cache_dir->c_str());
+  keep_cookies(session, data_dir->c_str());
+  return session;
 }
 
 }  // namespace orvanto::gtk

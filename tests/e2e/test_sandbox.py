@@ -7,12 +7,14 @@ is only slow keeps the sandbox on."""
 import os
 import re
 import shutil
+import signal
 import stat
 import unittest
 
 from harness import (BINARY, DISPLAY_SERVER, StudioTestCase, descendants, html, private_mount_namespace_failure,
                      sandbox_failure, wait_until, x11_only)
 from test_nothing_lost import SessionManagerBus
+from test_renderer import OPEN_PAGE
 
 LOADED = html("<script>report({loaded: true, shell: window.__ORVANTO_SHELL__ === true});</script>")
 # Reports the page's height as it loads and whenever it changes, so that a test sees a bar above it.
@@ -20,6 +22,9 @@ SIZED = html("<script>const say = () => report({height: innerHeight}); say(); ad
              "</script>")
 SANDBOX_OFF = "web sandbox: off"
 LAUNCHER = "/usr/bin/bwrap"
+# The engine's own switch for its sandbox, where its API has none: for the engine only, never for the programs that
+# the studio starts.
+ENGINE_SWITCH = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"
 # What the launcher says where the kernel lets no unprivileged program make a user namespace.
 NO_NAMESPACES = ("bwrap: No permissions to creating new namespace, likely because the kernel does not allow "
                  "non-privileged user namespaces.")
@@ -37,12 +42,12 @@ def write_launcher(folder, name, script):
     return path
 
 
-def launch_with_launcher(test, stub):
+def launch_with_launcher(test, stub, env=None):
     """Starts the program with `stub` in place of the launcher, for this program only: in a private mount
     namespace, where the stub is bound over it."""
     if reason := private_mount_namespace_failure():
         test.skipTest(f"replaces the launcher in a private mount namespace, which cannot be made here: {reason}")
-    return test.launch(binary="unshare", arguments=[
+    return test.launch(binary="unshare", env=env, arguments=[
         "--mount", "--propagation", "private", "--", "sh", "-c",
         f'mount --bind "$0" {LAUNCHER} && exec "$1"', stub, BINARY])
 
@@ -175,6 +180,29 @@ class Sandbox(StudioTestCase):
         if DISPLAY_SERVER == "x11":
             # The user is told in the window too: a message bar above the page.
             self.assertTrue(shows_bar(self, self.display))
+
+    def test_without_the_sandbox_a_new_page_process_starts_without_it_and_started_programs_keep_their_own(self):
+        # Where the engine has no switch in its API, a variable of the program's environment turns the sandbox off;
+        # the engine reads it whenever it starts a page process, so the process that replaces a crashed one must
+        # find it too, while the programs that the studio starts (here the opener) must not inherit it.
+        stub = write_launcher(self.home, "failing-launcher", f"echo '{NO_NAMESPACES}' >&2\nexit 1")
+        env_log = os.path.join(self.home, "opener.env")
+        self.studio.page("/my-studio/", html(OPEN_PAGE))
+        program = launch_with_launcher(self, stub, env={"ORVANTO_OPENER_ENV_LOG": env_log})
+        reports = self.studio.wait_reports(1, timeout=60)
+        self.assertTrue(reports, program.said())
+        self.assertEqual(reports[0][0], {"ok": True}, program.said())
+        self.assertTrue(wait_until(lambda: os.path.exists(env_log), timeout=10), "the opener did not run")
+        with open(env_log, encoding="utf-8") as log:
+            self.assertNotIn(ENGINE_SWITCH + "=", log.read())
+        first = self.web_processes(program)
+        for pid, _, _ in first:
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(len(self.studio.wait_reports(2, timeout=30)), 2, ("the page came back", program.said()))
+        pages = [p for p in self.web_processes_now(program) if p not in first]
+        self.assertTrue(pages, program.said())
+        for pid, _, parent in pages:
+            self.assertEqual(parent, program.process.pid)  # again started directly, no launcher between
 
     @x11_only
     def test_a_slow_launcher_keeps_the_sandbox_and_the_window_shows_before_it_answers(self):
