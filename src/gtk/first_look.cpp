@@ -66,11 +66,7 @@ FirstLook::FirstLook(WebKitUserContentManager* content) : m_content(hold(content
   // made for the page, so a handler added later is missing in the first documents.
   g_signal_connect(content, (std::string("script-message-received::") + HANDLER).c_str(),
                    G_CALLBACK(guarded<&FirstLook::on_painted>), this);
-#if GTK_CHECK_VERSION(4, 0, 0)
-  webkit_user_content_manager_register_script_message_handler(content, HANDLER, WORLD);
-#else
-  webkit_user_content_manager_register_script_message_handler_in_world(content, HANDLER, WORLD);
-#endif
+  compat::register_message_handler(content, HANDLER, WORLD);
   m_script.reset(webkit_user_script_new_for_world(
       std::string(FIRST_LOOK_PAINT_SCRIPT).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr));
@@ -156,11 +152,7 @@ void FirstLook::end() {
   if (m_fallback != 0) g_source_remove(m_fallback);
   m_fallback = 0;
   g_signal_handlers_disconnect_by_data(m_content.get(), this);
-#if GTK_CHECK_VERSION(4, 0, 0)
-  webkit_user_content_manager_unregister_script_message_handler(m_content.get(), HANDLER, WORLD);
-#else
-  webkit_user_content_manager_unregister_script_message_handler_in_world(m_content.get(), HANDLER, WORLD);
-#endif
+  compat::unregister_message_handler(m_content.get(), HANDLER, WORLD);
   webkit_user_content_manager_remove_script(m_content.get(), m_script.get());
   m_script.reset();
   if (m_view) {

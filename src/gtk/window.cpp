@@ -70,8 +70,7 @@ ShellWindow::ShellWindow(ShellApp& app, platform::WindowBuilder builder)
     add_page_script(m_content.get(), script.source, script.scope, nullptr);
   parts.first_look = std::make_unique<FirstLook>(m_content.get());
   check_spelling_at_first_focus(m_content.get(), app.web_context());
-  m_web_view = hold_new_widget(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                                            "user-content-manager", m_content.get(), nullptr)));
+  m_web_view = hold_new_widget(compat::new_web_view(app.web_context(), app.engine_session(), m_content.get()));
   WebKitWebView* view = m_web_view.get();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Script requests for new windows must reach the new-window hook (which refuses them all), not be swallowed
