@@ -497,16 +497,6 @@ inline void set_minimum_size(GtkWindow* window, GtkWidget* content, int width, i
 #endif
 }
 
-// Asks for `window` to appear in the middle of the screen. GTK 3 computes the place itself, so this holds where no
-// window manager runs too; GTK 4 has no say in where a window appears (the display server places it).
-inline void center_window(GtkWindow* window) {
-#if GTK_CHECK_VERSION(4, 0, 0)
-  (void)window;
-#else
-  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-#endif
-}
-
 inline void unminimize(GtkWindow* window) {
 #if GTK_CHECK_VERSION(4, 0, 0)
   gtk_window_unminimize(window);

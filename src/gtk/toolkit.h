@@ -36,6 +36,11 @@ std::uint32_t server_time(GtkWindow* window);
 // display knows no monitor.
 std::optional<shell::WindowSize> first_work_area(GdkDisplay* display);
 
+// Asks for `window` to appear in the middle of its monitor's work area, also where no window manager places it.
+// GTK 3 does it itself; GTK 4 has no call for it, so on X11 the window is moved there when it is made, and on
+// Wayland the compositor places it.
+void center_window(GtkWindow* window);
+
 // A watch on a widget's or window's events: undone when it goes.
 class Watch {
  public:

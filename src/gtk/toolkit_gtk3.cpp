@@ -90,6 +90,10 @@ std::optional<shell::WindowSize> first_work_area(GdkDisplay* display) {
   return shell::WindowSize{area.width, area.height};
 }
 
+void center_window(GtkWindow* window) {
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+}
+
 std::uint32_t server_time(GtkWindow* window) {
 #ifdef GDK_WINDOWING_X11
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));

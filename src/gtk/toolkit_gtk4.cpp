@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -204,6 +205,39 @@ std::optional<shell::WindowSize> first_work_area(GdkDisplay* display) {
 #endif
   gdk_monitor_get_geometry(monitor, &area);
   return shell::WindowSize{area.width, area.height};
+}
+
+#ifdef GDK_WINDOWING_X11
+namespace {
+
+// Moves the window's X11 window to the middle of the first monitor's work area before it is mapped.
+void on_realize_center(GtkWidget* widget, gpointer) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
+  GdkDisplay* display = gdk_surface_get_display(surface);
+  GListModel* monitors = gdk_display_get_monitors(display);
+  if (g_list_model_get_n_items(monitors) == 0) return;
+  g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+  GdkRectangle area{};
+  gdk_x11_monitor_get_workarea(monitor, &area);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
+  const int scale = gdk_surface_get_scale_factor(surface);
+  const int x = area.x + std::max(0, (area.width - width) / 2);
+  const int y = area.y + std::max(0, (area.height - height) / 2);
+  XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface), x * scale, y * scale);
+}
+
+}  // namespace
+#endif
+
+void center_window(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  g_signal_connect(window, "realize", G_CALLBACK(guarded<&on_realize_center>), nullptr);
+#else
+  (void)window;
+#endif
 }
 
 std::uint32_t server_time(GtkWindow* window) {

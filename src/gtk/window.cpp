@@ -172,7 +172,7 @@ shell::WindowSize ShellWindow::apply_definition() {
   gtk_window_set_default_size(window, fit.size.width, fit.size.height);
   if (d.min_inner_size)
     compat::set_minimum_size(window, m_parts->messages->widget(), fit.minimum.width, fit.minimum.height);
-  if (d.center) compat::center_window(window);
+  if (d.center) toolkit::center_window(window);
   return d.min_inner_size ? fit.minimum : shell::WindowSize{};
 }
 

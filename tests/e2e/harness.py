@@ -461,6 +461,7 @@ class Program:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "ORVANTO_OPENER_LOG": self.opener_log,
             "NO_AT_BRIDGE": "1",
+            "GTK_A11Y": "none",
             "LANG": "C.UTF-8",
         })
         environment.pop("DISPLAY", None)
