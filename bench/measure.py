@@ -475,15 +475,30 @@ class Bench:
         self.studio.serve(studio_page(run_id, "startup"))
         process = subprocess.Popen([self.variant.program], env=self.environment(home), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True, start_new_session=True)
+        # The toolkit may warn before the program speaks (GTK 4 without a session bus, for one), so the line is
+        # looked for among the first lines rather than taken as the first.
+        lines, said = [], threading.Event()
+
+        def read():
+            for text in process.stderr:
+                lines.append(text.strip())
+                if "renderer: " in text:
+                    said.set()
+                    return
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
         try:
-            line = process.stderr.readline().strip()
+            said.wait(60)
             self.studio.wait_mark(run_id, "load", 60)
         finally:
             stop_session(process)
+            reader.join(5)
             process.stderr.close()
             shutil.rmtree(home, ignore_errors=True)
-        if "renderer: " not in line:
-            raise RuntimeError(f"the program did not say which renderer it chose: {line!r}")
+        line = next((text for text in lines if "renderer: " in text), "")
+        if not line:
+            raise RuntimeError(f"the program did not say which renderer it chose: {lines[:5]!r}")
         self.renderer_line = line.split("renderer: ", 1)[1]
         self.renderer_env = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"} if "DMA-BUF renderer off" in line else {}
         choice = line.split("renderer: ", 1)[1].split(" (", 1)[0]
