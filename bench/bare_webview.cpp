@@ -11,14 +11,23 @@
 //                     [--cache-model=default|viewer|document-browser] [--memory-limit=MIB] [--sandbox=off|on]
 // The last two try the engine's settings for long-running pages: the cache model of the web context, and a web
 // process memory limit (with the engine's default thresholds) through the context's memory-pressure settings.
-// --sandbox=on runs the web processes in the engine's bubblewrap sandbox, which is off by default in this API.
+// --sandbox=on runs the web processes in the engine's bubblewrap sandbox; off (the default) runs them without it.
+//
+// It builds with either toolkit, as the program does (GTK 3 with the engine's 4.1 API, GTK 4 with its 6.0 API), and
+// the flags mean the same on both. The 6.0 API has no switch for the sandbox (it is always on there), only the
+// engine's variable WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS, which --sandbox=off sets before the web
+// context is made; the allowance for the studio's certificate belongs to the network session there.
 
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <simdjson.h>
 #include <unistd.h>
+#if GTK_CHECK_VERSION(4, 0, 0)
+#include <webkit/webkit.h>
+#else
 #include <webkit2/webkit2.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -184,6 +193,7 @@ std::expected<void, std::string> write_piece(const std::string& out_dir, const P
 struct BareApp {
   Options options;
   od::parser parser;
+  GMainLoop* loop = nullptr;
 };
 
 gboolean on_plain_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -212,8 +222,37 @@ gboolean on_plain_message(WebKitUserContentManager*, JSCValue* value, WebKitScri
   return TRUE;
 }
 
-void on_destroy(GtkWidget*, gpointer) {
-  gtk_main_quit();
+void on_destroy(GtkWidget*, gpointer data) {
+  g_main_loop_quit(static_cast<BareApp*>(data)->loop);
+}
+
+// The web context with the options' sandbox, memory limit and cache model.
+WebKitWebContext* make_context(const Options& options) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // The 6.0 API has no sandbox switch: the engine reads this variable when a context is made.
+  if (!options.sandbox) g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
+#endif
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (options.memory_limit_mib != 0) {
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, options.memory_limit_mib);
+    context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
+  }
+#if !GTK_CHECK_VERSION(4, 0, 0)
+  webkit_web_context_set_sandbox_enabled(context, options.sandbox);
+#endif
+  if (options.cache_model) webkit_web_context_set_cache_model(context, *options.cache_model);
+  return context;
+}
+
+void allow_certificate(WebKitWebContext* context, GTlsCertificate* certificate, const char* host) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)context;
+  webkit_network_session_allow_tls_certificate_for_host(webkit_network_session_get_default(), certificate, host);
+#else
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, host);
+#endif
 }
 
 }  // namespace
@@ -227,20 +266,16 @@ int main(int argc, char** argv) {
   BareApp app;
   app.options = std::move(*parsed);
   const Options& options = app.options;
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (!gtk_init_check()) {
+#else
   if (!gtk_init_check(nullptr, nullptr)) {
+#endif
     std::fprintf(stderr, "bare_webview: cannot open display\n");
     return 1;
   }
 
-  WebKitWebContext* context = webkit_web_context_get_default();
-  if (options.memory_limit_mib != 0) {
-    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(pressure, options.memory_limit_mib);
-    context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
-    webkit_memory_pressure_settings_free(pressure);
-  }
-  if (options.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
-  if (options.cache_model) webkit_web_context_set_cache_model(context, *options.cache_model);
+  WebKitWebContext* context = make_context(options);
   if (!options.trusted_cert.empty()) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GTlsCertificate) certificate = g_tls_certificate_new_from_file(options.trusted_cert.c_str(), &error);
@@ -248,7 +283,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bare_webview: %s\n", error->message);
       return 1;
     }
-    webkit_web_context_allow_tls_certificate_for_host(context, certificate, options.trusted_host.c_str());
+    allow_certificate(context, certificate, options.trusted_host.c_str());
   }
 
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
@@ -265,22 +300,34 @@ int main(int argc, char** argv) {
                                                          : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   }
 
+  app.loop = g_main_loop_new(nullptr, FALSE);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(web_view));
+#else
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
-  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
+#endif
+  gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
+  // Closing the window destroys it on both toolkits.
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &app);
   // The bench stops the program with SIGTERM; ending the loop lets the engine stop its processes as on close.
   g_unix_signal_add(
       SIGTERM,
-      [](gpointer) -> gboolean {
-        gtk_main_quit();
+      [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<BareApp*>(data)->loop);
         return G_SOURCE_REMOVE;
       },
-      nullptr);
+      &app);
 
   webkit_web_view_load_uri(web_view, options.url.c_str());
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_present(GTK_WINDOW(window));
+#else
   gtk_widget_show_all(window);
-  gtk_main();
+#endif
+  g_main_loop_run(app.loop);
   g_signal_handlers_disconnect_by_data(content, &app);
+  g_main_loop_unref(app.loop);
   return 0;
 }

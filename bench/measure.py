@@ -5,11 +5,17 @@ that all of them see the same background noise. Times of page events are taken b
 launch with CLOCK_MONOTONIC right before it spawns a program, and the local studio stamps each mark that the page
 posts with the same clock when the request arrives.
 
+With more than one variant (`--toolkits gtk3,gtk4`: one build of each toolkit, or one toolkit twice with different
+environments), the program and the bare program of every variant alternate in the same rounds, and the table gives
+each variant's start-up, memory, process count and frame rate beside its own bare program and beside plain GTK 3's
+(or the first variant's, where GTK 3 is not measured).
+
 Called by bench/run, which builds the programs and holds the end-to-end lock; see there for the options.
 """
 
 import argparse
 import base64
+import contextlib
 import glob
 import hashlib
 import json
@@ -370,9 +376,67 @@ class FirstLookWatch:
         return self.seen_ns
 
 
+class Variant:
+    """One build's program and bare program, with the environment that all of its launches get.
+
+    `name` is what --toolkits named it: a toolkit ("gtk4"), or a toolkit and a label ("gtk4/cairo") for a second
+    variant of one build.
+    """
+
+    def __init__(self, name, build, env):
+        self.name = name
+        self.toolkit = name.split("/", 1)[0]
+        self.build = build
+        self.program = os.path.join(build, "orvanto-studio")
+        self.bare = os.path.join(build, "bench", "bare_webview")
+        self.env = env
+
+
+def build_toolkit(build):
+    """The toolkit that a build tree was configured with (ORVANTO_TOOLKIT in its CMake cache)."""
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith("ORVANTO_TOOLKIT:"):
+                return line.split("=", 1)[1].strip()
+    return "gtk3"  # trees configured before the choice existed
+
+
+def parse_variants(parser, args):
+    """The variants of --toolkits with their --env settings; the builds come from --build TOOLKIT=DIR or DIR."""
+    builds = {}
+    for item in args.build:
+        toolkit, equals, directory = item.partition("=")
+        if not equals or toolkit not in ("gtk3", "gtk4"):
+            toolkit, directory = "", item
+        directory = os.path.abspath(directory)
+        builds[toolkit or build_toolkit(directory)] = directory
+    names = [name for name in (args.toolkits or "").split(",") if name] or list(builds)
+    if len(set(names)) != len(names):
+        parser.error("--toolkits names a variant twice")
+    env = {name: {} for name in names}
+    for setting in args.env:
+        target, _, assignment = setting.rpartition(":") if ":" in setting.split("=", 1)[0] else ("", "", setting)
+        key, equals, value = assignment.partition("=")
+        if not equals or not key:
+            parser.error(f"--env wants [VARIANT:]NAME=VALUE: {setting}")
+        if target and target not in env:
+            parser.error(f"--env names a variant that --toolkits does not: {target}")
+        for name in [target] if target else names:
+            env[name][key] = value
+    variants = []
+    for name in names:
+        toolkit = name.split("/", 1)[0]
+        if toolkit not in builds:
+            parser.error(f"no build for {toolkit} (--build {toolkit}=DIR)")
+        variants.append(Variant(name, builds[toolkit], env[name]))
+    return variants
+
+
 class Bench:
-    def __init__(self, args, display, studio, scratch):
+    def __init__(self, args, display, studio, scratch, variant):
         self.args = args
+        self.variant = variant
+        self.smaps_prefix = ""  # the variant's name where several are measured
         self.display = display
         self.studio = studio
         self.scratch = scratch
@@ -396,6 +460,7 @@ class Bench:
             "DISPLAY": self.display.name,
         })
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env.update(self.variant.env)
         env.update(extra or {})
         return env
 
@@ -408,17 +473,32 @@ class Bench:
         home = tempfile.mkdtemp(prefix="home-", dir=self.scratch)
         run_id = "renderer-probe"
         self.studio.serve(studio_page(run_id, "startup"))
-        process = subprocess.Popen([self.args.program], env=self.environment(home), stdout=subprocess.DEVNULL,
+        process = subprocess.Popen([self.variant.program], env=self.environment(home), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True, start_new_session=True)
+        # The toolkit may warn before the program speaks (GTK 4 without a session bus, for one), so the line is
+        # looked for among the first lines rather than taken as the first.
+        lines, said = [], threading.Event()
+
+        def read():
+            for text in process.stderr:
+                lines.append(text.strip())
+                if "renderer: " in text:
+                    said.set()
+                    return
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
         try:
-            line = process.stderr.readline().strip()
+            said.wait(60)
             self.studio.wait_mark(run_id, "load", 60)
         finally:
             stop_session(process)
+            reader.join(5)
             process.stderr.close()
             shutil.rmtree(home, ignore_errors=True)
-        if "renderer: " not in line:
-            raise RuntimeError(f"the program did not say which renderer it chose: {line!r}")
+        line = next((text for text in lines if "renderer: " in text), "")
+        if not line:
+            raise RuntimeError(f"the program did not say which renderer it chose: {lines[:5]!r}")
         self.renderer_line = line.split("renderer: ", 1)[1]
         self.renderer_env = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"} if "DMA-BUF renderer off" in line else {}
         choice = line.split("renderer: ", 1)[1].split(" (", 1)[0]
@@ -437,11 +517,11 @@ class Bench:
         bubblewrap sandbox on, as the program runs where it can), "bare-json" and "bare-null" (the plain bridges,
         drawing as the program chose); "chromium".
         """
-        bare = [self.args.bare, f"--url={self.url}", "--size=1440x900", f"--trusted-cert={self.args.cert}",
+        bare = [self.variant.bare, f"--url={self.url}", "--size=1440x900", f"--trusted-cert={self.args.cert}",
                 "--trusted-host=localhost"]
         like_program = bare + self.renderer_flags
         if subject == "program":
-            return [self.args.program]
+            return [self.variant.program]
         if subject == "bare":
             return like_program
         if subject == "bare-default":
@@ -486,7 +566,8 @@ class Bench:
         return run_id, process, launched, home
 
     def startup_run(self, subject, extra_env):
-        """One launch: (load ms, paint ms, Pss, Rss, first look ms) or None when the page did not report.
+        """One launch: (load ms, paint ms, Pss, Rss, first look ms, process count) or None when the page did not
+        report.
 
         The first look is the time until the window shows the boot page's look, by its pixels, for the program
         only (None for the others).
@@ -501,8 +582,9 @@ class Bench:
                 return None
             time.sleep(SETTLE_SECONDS)
             pss, rss = tree_memory(process.pid)
+            processes = len(session_pids(process.pid))
             if self.args.smaps:
-                keep_smaps(process.pid, os.path.join(self.args.smaps, f"{subject}-{run_id}"))
+                keep_smaps(process.pid, os.path.join(self.args.smaps, f"{self.smaps_prefix}{subject}-{run_id}"))
             first_look = None
             if watch is not None:
                 seen = watch.stop()
@@ -510,7 +592,7 @@ class Bench:
                     print(f"  {subject}: the first look was never seen", file=sys.stderr)
                     return None
                 first_look = (seen - launched) / 1e6
-            return (load[0] - launched) / 1e6, (paint[0] - launched) / 1e6, pss, rss, first_look
+            return (load[0] - launched) / 1e6, (paint[0] - launched) / 1e6, pss, rss, first_look, processes
         finally:
             if watch is not None:
                 watch.stop()
@@ -731,10 +813,154 @@ def ratio_text(a, b, name, interval=False):
 
 
 # ----------------------------------------------------------------------------------------------------------------
+# Variants side by side.
+
+def reference_variant(variants):
+    """The variant that the others are held against: plain GTK 3 where it is measured, else the first."""
+    return next((v for v in variants if v.name == "gtk3"), variants[0])
+
+
+def ratio_of_ratios(a, b, c, d, resamples=4000):
+    """(median(a) / median(b)) / (median(c) / median(d)) with its 95 % bootstrap interval: how one variant's
+    program stands to its bare program, against how the reference's does."""
+    r = median(a) / median(b) / (median(c) / median(d))
+    draw = random.Random(20261218)
+    pick = lambda values: median(draw.choices(values, k=len(values)))
+    ratios = sorted(pick(a) / pick(b) / (pick(c) / pick(d)) for _ in range(resamples))
+    return r, ratios[int(0.025 * resamples)], ratios[int(0.975 * resamples) - 1]
+
+
+def compare_variants(args, variants):
+    """Start-up, memory, process count and frame rate of the program and the bare program of every variant, all
+    alternating in the same rounds; returns the table.
+
+    Each variant's program is held against its own bare program with the goals of the shipped build; the other
+    variants' ratios are also held against the reference's (plain GTK 3), and their bare programs against its bare
+    program, which shows where the toolkit itself gains or loses.
+    """
+    table = Table()
+    reference = reference_variant(variants)
+    with bench_session(args) as (display, studio, scratch):
+        benches = {v.name: Bench(args, display, studio, scratch, v) for v in variants}
+        for v in variants:
+            benches[v.name].smaps_prefix = v.name.replace("/", "_") + "-"
+        for v in variants:
+            if v.env:
+                table.note("environment", v.name, " ".join(f"{k}={value}" for k, value in v.env.items()))
+        for v in variants:
+            benches[v.name].probe_program_renderer()
+            table.note("renderer chosen", f"{v.name}: orvanto-studio", benches[v.name].renderer_line)
+
+        # "bare" draws as the program chose; "bare-default" is added where that is not the engine's default.
+        kinds = {v.name: ["program", "bare", "bare-sandbox"] + ([] if benches[v.name].bare_like_program()
+                                                                else ["bare-default"]) for v in variants}
+        names = {"program": "orvanto-studio", "bare": "bare WebKitGTK", "bare-sandbox": "bare, engine sandbox on",
+                 "bare-default": "bare, engine defaults"}
+        subjects = [(v.name, kind) for v in variants for kind in kinds[v.name]]
+        print(f"start-up and memory: {args.runs} launches each of {len(subjects)} subjects ...", file=sys.stderr)
+        runs = alternate(subjects, args.runs, lambda s: benches[s[0]].startup_run(s[1], None))
+        column = lambda subject, i: [r[i] for r in runs[subject] if r[i] is not None]
+        ref = reference.name
+
+        def against_reference(label, v, program, bare, ref_program, ref_bare, goal_text):
+            """A row holding a variant's program-to-bare ratio against the reference's (the ratio of the two
+            ratios, which is at most 1 where the variant's program adds no more to its bare program)."""
+            if v is reference or not (program and bare and ref_program and ref_bare):
+                return
+            r, low, high = ratio_of_ratios(program, bare, ref_program, ref_bare)
+            table.note(label, f"{v.name} against {ref}",
+                       f"{median(program) / median(bare):.2f}× against {median(ref_program) / median(ref_bare):.2f}×",
+                       f"{r:.2f}× (95 %: {low:.2f}–{high:.2f})", goal_text, verdict(r <= 1.0))
+
+        def bare_rows(label, v, values_of, unit, fmt):
+            """The variant's bare programs: each against its own bare, the bare against the reference's."""
+            for kind in kinds[v.name][1:]:
+                if kind == "bare" and v is not reference:
+                    text, _ = ratio_text(values_of(v.name, "bare"), values_of(ref, "bare"), f"{ref} bare",
+                                         interval=True)
+                elif kind == "bare":
+                    text = ""
+                else:
+                    text, _ = ratio_text(values_of(v.name, kind), values_of(v.name, "bare"), "bare")
+                table.add(label, f"{v.name}: {names[kind]}", values_of(v.name, kind), unit, fmt, text)
+
+        ms = lambda index: (lambda name, kind: column((name, kind), index))
+        for index, label in ((0, "start-up to load event"), (1, "start-up to first paint")):
+            for v in variants:
+                values = ms(index)
+                text, r = ratio_text(values(v.name, "program"), values(v.name, "bare"), "bare", interval=True)
+                goal, ok = ("≤ 1.05× bare", r is not None and r <= 1.05) if v is reference else (f"as {ref}", None)
+                table.add(label, f"{v.name}: orvanto-studio", values(v.name, "program"), "ms", "{:.0f}", text, goal,
+                          verdict(ok) if ok is not None else "")
+                against_reference(label, v, values(v.name, "program"), values(v.name, "bare"),
+                                  values(ref, "program"), values(ref, "bare"), f"≤ {ref}'s ratio")
+                bare_rows(label, v, values, "ms", "{:.0f}")
+
+        label = "start-up to first look"
+        for v in variants:
+            look, paint = column((v.name, "program"), 4), column((v.name, "bare"), 1)
+            text, r = ratio_text(look, paint, "bare first paint", interval=True)
+            goal, ok = (("≤ 0.5× bare first paint", r is not None and r <= 0.5) if v is reference
+                        else (f"as {ref}", None))
+            table.add(label, f"{v.name}: orvanto-studio", look, "ms", "{:.0f}", text, goal,
+                      verdict(ok) if ok is not None else "")
+            against_reference(label, v, look, paint, column((ref, "program"), 4), column((ref, "bare"), 1),
+                              f"≤ {ref}'s ratio")
+
+        mib = lambda name, kind: [value / 2**20 for value in column((name, kind), 2)]
+        label = "memory, whole tree (Pss)"
+        for v in variants:
+            text, r = ratio_text(mib(v.name, "program"), mib(v.name, "bare"), "bare", interval=True)
+            table.add(label, f"{v.name}: orvanto-studio", mib(v.name, "program"), "MiB", "{:.1f}", text,
+                      "≤ 1.03× bare", verdict(r is not None and r <= 1.03))
+            bare_rows(label, v, mib, "MiB", "{:.1f}")
+
+        for v in variants:
+            for kind in kinds[v.name]:
+                table.add("processes in the tree", f"{v.name}: {names[kind]}", column((v.name, kind), 5), "",
+                          "{:.0f}")
+
+        # The frame rate of the 3D office against the engine's defaults, as the shipped build's goal has it.
+        if args.frame_runs:
+            fps_kinds = {v.name: ["program", "bare-default"] + ([] if benches[v.name].bare_like_program()
+                                                                  else ["bare"]) for v in variants}
+            fps_subjects = [(v.name, kind) for v in variants for kind in fps_kinds[v.name]]
+            seconds = (FRAME_WARMUP_MS + FRAME_SPAN_MS) / 1000
+            print(f"frame rate: {args.frame_runs} runs each of {len(fps_subjects)} subjects, {seconds:.0f} s a run ...",
+                  file=sys.stderr)
+            fps = alternate(fps_subjects, args.frame_runs, lambda s: benches[s[0]].frame_run(s[1], None))
+            label = "frame rate, 3D office"
+            for v in variants:
+                program, base = fps[(v.name, "program")], fps[(v.name, "bare-default")]
+                text, r = ratio_text(program, base, "bare defaults", interval=True)
+                table.add(label, f"{v.name}: orvanto-studio", program, "fps", "{:.2f}", text,
+                          "≥ 0.97× bare defaults", verdict(r is not None and r >= 0.97))
+                if v is not reference:
+                    text, _ = ratio_text(program, fps[(ref, "program")], f"{ref} program", interval=True)
+                    table.note(label, f"{v.name} against {ref}", "program", text)
+                text = ("" if v is reference else
+                        ratio_text(base, fps[(ref, "bare-default")], f"{ref} bare defaults", interval=True)[0])
+                table.add(label, f"{v.name}: bare, engine defaults", base, "fps", "{:.2f}", text)
+                if "bare" in fps_kinds[v.name]:
+                    text, _ = ratio_text(fps[(v.name, "bare")], base, "bare defaults")
+                    table.add(label, f"{v.name}: bare WebKitGTK", fps[(v.name, "bare")], "fps", "{:.2f}", text)
+            sizes = sorted({f"{w}×{h}" for bench in benches.values() for w, h in bench.frame_sizes})
+            table.note(label, "", f"canvas {', '.join(sizes)}; {FRAME_WARMUP_MS / 1000:.0f} s warm-up, then "
+                                  f"{FRAME_SPAN_MS / 1000:.0f} s counted")
+    return table
+
+
+# ----------------------------------------------------------------------------------------------------------------
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True)
+    parser.add_argument("--build", action="append", required=True, metavar="[TOOLKIT=]DIR",
+                        help="a Release tree; the toolkit is read from its cache unless named")
+    parser.add_argument("--toolkits", metavar="LIST",
+                        help="the variants to measure side by side, e.g. gtk3,gtk4 or gtk4,gtk4/cairo; "
+                             "default: the one build")
+    parser.add_argument("--env", action="append", default=[], metavar="[VARIANT:]NAME=VALUE",
+                        help="environment for every launch of one variant (of all without VARIANT)")
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--runs", type=int, default=7)
@@ -756,19 +982,22 @@ def main():
         parser.error("--runs must be at least 5")
     if args.frame_runs and args.frame_runs < 3:
         parser.error("--frame-runs must be 0 or at least 3")
-    args.program = os.path.join(args.build, "orvanto-studio")
-    args.bare = os.path.join(args.build, "bench", "bare_webview")
+    variants = parse_variants(parser, args)
+    if len(variants) > 1 and args.export_only:
+        parser.error("--export-only measures one build: name one toolkit")
+    if len(variants) > 1:
+        print_table(args, compare_variants(args, variants))
+        return
+    variant = variants[0]
+    args.build, args.program, args.bare = variant.build, variant.program, variant.bare
     clock_library = os.path.join(args.build, "bench", "libbench_main_clock.so")
 
-    scratch = tempfile.mkdtemp(prefix="orvanto-bench-")
-    key = os.path.join(os.path.dirname(args.cert), "key.pem")
-    make_certificate(args.cert, key)
-    display = Display()
-    studio = Studio(args.port, args.cert, key)
     table = Table()
-    try:
-        bench = Bench(args, display, studio, scratch)
+    with bench_session(args) as (display, studio, scratch):
+        bench = Bench(args, display, studio, scratch, variant)
         n = args.runs
+        if variant.env:
+            table.note("environment", variant.name, " ".join(f"{k}={v}" for k, v in variant.env.items()))
 
         # The renderer that the program chooses on this machine; "bare" draws the same way, so that the start-up
         # and memory goals compare like with like.
@@ -826,6 +1055,8 @@ def main():
             for s in ["program"] + shown:
                 text, _ = ratio_text(rss[s], rss["bare"], "bare") if s != "bare" else ("", None)
                 table.add("memory, whole tree (Rss)", names[s], rss[s], "MiB", "{:.1f}", text)
+            for s in ["program"] + shown:
+                table.add("processes in the tree", names[s], column(s, 5), "", "{:.0f}")
 
             # The renderer: the engine's defaults beside its cheaper choices on this machine.
             if not args.no_renderer:
@@ -933,11 +1164,26 @@ def main():
                     table.note("loader (LD_DEBUG=statistics)", main_names[s], text)
                 extra = sorted(needed_libraries(args.program) - needed_libraries(args.bare))
                 table.note("libraries beyond the bare", main_names["program"], ", ".join(extra) if extra else "none")
+    print_table(args, table)
+
+
+@contextlib.contextmanager
+def bench_session(args):
+    """The virtual display and the bench studio with a fresh certificate; yields (display, studio, scratch)."""
+    scratch = tempfile.mkdtemp(prefix="orvanto-bench-")
+    key = os.path.join(os.path.dirname(args.cert), "key.pem")
+    make_certificate(args.cert, key)
+    display = Display()
+    studio = Studio(args.port, args.cert, key)
+    try:
+        yield display, studio, scratch
     finally:
         studio.stop()
         display.stop()
         shutil.rmtree(scratch, ignore_errors=True)
 
+
+def print_table(args, table):
     print()
     print(f"Orvanto Studio bench: {args.runs} runs per subject, alternating; {os.cpu_count()} CPUs, "
           f"load average {os.getloadavg()[0]:.2f}")

@@ -12,14 +12,32 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, SANDBOX_OFF_LINE, StudioTestCase, html, wait_until, web_processes
+from harness import BINARY, CONFIG, SANDBOX_OFF_LINE, StudioTestCase, html, wait_until, web_processes
 
 VARIABLE = "WEBKIT_DISABLE_DMABUF_RENDERER"
+# The engine's development files for each toolkit the program builds with.
+ENGINE_MODULES = {"gtk3": "webkit2gtk-4.1", "gtk4": "webkitgtk-6.0"}
+
+
+def build_toolkit():
+    """The toolkit that the build under test was configured with (ORVANTO_TOOLKIT in its CMake cache)."""
+    try:
+        with open(os.path.join(CONFIG["build_dir"], "CMakeCache.txt"), encoding="utf-8") as cache:
+            for line in cache:
+                if line.startswith("ORVANTO_TOOLKIT:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return "gtk3"  # builds older than the choice had only GTK 3
 
 
 def engine_version():
-    """WebKitGTK's (major, minor) version, from its development files; (0, 0) when unknown."""
-    found = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True, text=True)
+    """The (major, minor) version of the WebKitGTK that the program is built with, from its development files;
+    (0, 0) when unknown."""
+    module = ENGINE_MODULES.get(build_toolkit())
+    if module is None:
+        return (0, 0)
+    found = subprocess.run(["pkg-config", "--modversion", module], capture_output=True, text=True)
     try:
         return tuple(int(part) for part in found.stdout.strip().split(".")[:2])
     except ValueError:

@@ -5,9 +5,6 @@
 // Prints one table row per check and writes screenshots of the loading and the failed state to OUTPUT_DIR.
 // Exits with 0 when every check passes, 1 when one fails and 2 when the page cannot be shown at all.
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +18,7 @@
 
 #include "assets/asset_set.h"
 #include "base/result.h"
+#include "gtk/engine.h"
 #include "gtk/local_scheme.h"
 #include "support/csp_hash.h"
 
@@ -65,10 +63,17 @@ class Probe {
     if (access == HeaderAccess::Readable) {
       webkit_settings_set_allow_universal_access_from_file_urls(webkit_web_view_get_settings(m_view), TRUE);
     }
-    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+#if GTK_CHECK_VERSION(4, 0, 0)
+    m_window = gtk_window_new();
+    gtk_window_set_child(GTK_WINDOW(m_window), GTK_WIDGET(m_view));
     gtk_window_set_default_size(GTK_WINDOW(m_window), WIDTH, HEIGHT);
+    gtk_window_present(GTK_WINDOW(m_window));
+#else
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    gtk_window_set_default_size(GTK_WINDOW(m_window), WIDTH, HEIGHT);
     gtk_widget_show_all(m_window);
+#endif
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(m_view, "resource-load-started", G_CALLBACK(on_resource_load_started), this);
@@ -77,7 +82,11 @@ class Probe {
     g_signal_handlers_disconnect_by_data(m_view, this);
     for (auto* resource : m_resources)
       g_object_unref(resource);
+#if GTK_CHECK_VERSION(4, 0, 0)
+    gtk_window_destroy(GTK_WINDOW(m_window));
+#else
     gtk_widget_destroy(m_window);
+#endif
     g_object_unref(m_context);
   }
   Probe(const Probe&) = delete;
@@ -105,7 +114,14 @@ class Probe {
     return {};
   }
 
-  void resize(int width, int height) { gtk_window_resize(GTK_WINDOW(m_window), width, height); }
+  // GTK 4 resizes a shown window to its new default size.
+  void resize(int width, int height) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+    gtk_window_set_default_size(GTK_WINDOW(m_window), width, height);
+#else
+    gtk_window_resize(GTK_WINDOW(m_window), width, height);
+#endif
+  }
 
   // Runs `body` as the body of an async function in the page and returns its value as text (strings as they
   // are, anything else as JSON).
@@ -138,9 +154,15 @@ class Probe {
   }
 
   Status snapshot(const fs::path& file) {
+    // The engine's picture: a texture on GTK 4, a cairo surface on GTK 3.
+#if GTK_CHECK_VERSION(4, 0, 0)
+    using Picture = GdkTexture;
+#else
+    using Picture = cairo_surface_t;
+#endif
     struct Shot {
       bool done = false;
-      cairo_surface_t* surface = nullptr;
+      Picture* picture = nullptr;
       std::string error;
     } shot;
     webkit_web_view_get_snapshot(
@@ -148,16 +170,22 @@ class Probe {
         [](GObject* view, GAsyncResult* async_result, gpointer data) {
           auto* s = static_cast<Shot*>(data);
           g_autoptr(GError) error = nullptr;
-          s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), async_result, &error);
-          if (s->surface == nullptr) s->error = error->message;
+          s->picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), async_result, &error);
+          if (s->picture == nullptr) s->error = error->message;
           s->done = true;
         },
         &shot);
     if (!wait_for(shot.done)) return fail("no snapshot");
-    if (shot.surface == nullptr) return fail(shot.error);
-    cairo_status_t status = cairo_surface_write_to_png(shot.surface, file.c_str());
-    cairo_surface_destroy(shot.surface);
+    if (shot.picture == nullptr) return fail(shot.error);
+#if GTK_CHECK_VERSION(4, 0, 0)
+    bool saved = gdk_texture_save_to_png(shot.picture, file.c_str());
+    g_object_unref(shot.picture);
+    if (!saved) return fail("the picture could not be written to " + file.string());
+#else
+    cairo_status_t status = cairo_surface_write_to_png(shot.picture, file.c_str());
+    cairo_surface_destroy(shot.picture);
     if (status != CAIRO_STATUS_SUCCESS) return fail(cairo_status_to_string(status));
+#endif
     return {};
   }
 
@@ -394,7 +422,12 @@ int run_checks(Probe& probe, const std::vector<Check>& checks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  bool display = gtk_init_check();
+#else
+  bool display = gtk_init_check(&argc, &argv);
+#endif
+  if (!display) {
     std::fprintf(stderr, "boot_page_probe: cannot open a display (run it under xvfb-run -a)\n");
     return 2;
   }
