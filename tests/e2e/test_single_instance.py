@@ -185,8 +185,10 @@ class Handover(SingleInstanceTestCase):
         self.assertEqual([path for path in self.studio.requests if path.startswith("/my-studio")], ["/my-studio/"])
         # The toolkit took every token without a complaint. The page process's own lines are left out: in the
         # engine's sandbox on a compositor without a session bus it complains that it finds no settings portal,
-        # which says something of the test session, not of the hand-over.
-        own = "\n".join(line for line in program.said().splitlines() if not line.startswith("(WebKitWebProcess:"))
+        # which says something of the test session, not of the hand-over. (With GTK 4 the page process names no
+        # program: its lines begin "(process:N)".)
+        own = "\n".join(line for line in program.said().splitlines()
+                        if not line.startswith(("(WebKitWebProcess:", "(process:", "** (process:")))
         self.assertNotRegex(own, r"(Gtk|Gdk|GLib)-(WARNING|CRITICAL)", program.said())
 
     def test_copies_started_together_leave_exactly_one_running(self):
