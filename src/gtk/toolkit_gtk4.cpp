@@ -150,12 +150,10 @@ void on_scroll_end(GtkEventControllerScroll* controller, gpointer data) {
   });
 }
 
-void on_pressed(GtkGestureClick* gesture, gint, gdouble, gdouble, gpointer data) {
+gboolean on_button_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
   // Every press, as GTK 3 hands every press of a double click too.
-  const guint button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
-  const bool taken = static_cast<ButtonWatch*>(data)->handler(button);
-  // A claimed press goes no further; a denied one reaches the widget as if the watch were not there.
-  gtk_gesture_set_state(GTK_GESTURE(gesture), taken ? GTK_EVENT_SEQUENCE_CLAIMED : GTK_EVENT_SEQUENCE_DENIED);
+  if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
+  return static_cast<ButtonWatch*>(data)->handler(gdk_button_event_get_button(event)) ? TRUE : FALSE;
 }
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
@@ -330,12 +328,12 @@ WatchPtr watch_scrolls(GtkWidget* widget, std::function<bool(const ScrollMotion&
 }
 
 WatchPtr watch_button_presses(GtkWidget* widget, std::function<bool(guint button)> handler) {
-  GtkGesture* gesture = gtk_gesture_click_new();
-  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);  // every button
-  auto watch = std::make_unique<ButtonWatch>(widget, GTK_EVENT_CONTROLLER(gesture), std::move(handler));
-  // Before the widget's own presses.
+  // The plain events rather than a gesture: a gesture that let a press go by would still take part in the
+  // widget's sequence of presses, and the view's next right click would open no menu.
+  auto watch = std::make_unique<ButtonWatch>(widget, gtk_event_controller_legacy_new(), std::move(handler));
+  // Before the widget's own presses; a press that the handler took goes no further.
   gtk_event_controller_set_propagation_phase(watch->controller(), GTK_PHASE_CAPTURE);
-  watch->connections.connect<&on_pressed>(gesture, "pressed", watch.get());
+  watch->connections.connect<&on_button_event>(watch->controller(), "event", watch.get());
   watch->attach();
   return watch;
 }
