@@ -7,9 +7,7 @@
 
 #include "base/log.h"
 #include "base/no_throw.h"
-#if !GTK_CHECK_VERSION(4, 0, 0)
 #include "gtk/page_keys.h"  // unwrap_key
-#endif
 #include "shell/texts.h"
 
 namespace orvanto::gtk {
@@ -24,42 +22,6 @@ GtkWidget* icon_button(const char* icon, std::string_view tip, GCallback clicked
   g_signal_connect_swapped(button, "clicked", clicked, data);
   return button;
 }
-
-#if GTK_CHECK_VERSION(4, 0, 0)
-// A key pressed in the entry as the page keys see it. Of the keys without a letter only the entry's own count
-// here (Esc, Enter, F3); the letters are the hardware key's Latin one in the lowest group that has one, so that
-// Ctrl+F and its kin work in every keyboard group.
-shell::PressedKey entry_key_of(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state) {
-  GdkDisplay* display = gtk_widget_get_display(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(keys)));
-  g_autofree GdkKeymapKey* entries = nullptr;
-  g_autofree guint* keyvals = nullptr;
-  int count = 0;
-  char letter = 0;
-  if (gdk_display_map_keycode(display, keycode, &entries, &keyvals, &count)) {
-    int group = G_MAXINT;
-    for (int i = 0; i < count; ++i) {
-      if (entries[i].level != 0 || entries[i].group >= group || keyvals[i] < GDK_KEY_a || keyvals[i] > GDK_KEY_z)
-        continue;
-      letter = static_cast<char>('a' + (keyvals[i] - GDK_KEY_a));
-      group = entries[i].group;
-    }
-  }
-  shell::NamedKey named = shell::NamedKey::Other;
-  if (keyval == GDK_KEY_Escape) named = shell::NamedKey::Escape;
-  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter)
-    named = shell::NamedKey::Enter;
-  if (keyval == GDK_KEY_F3) named = shell::NamedKey::F3;
-  return shell::PressedKey{
-      .typed = g_unichar_tolower(gdk_keyval_to_unicode(keyval)),
-      .hardware_letter = letter,
-      .named = named,
-      .control = (state & GDK_CONTROL_MASK) != 0,
-      .shift = (state & GDK_SHIFT_MASK) != 0,
-      .alt = (state & (GDK_ALT_MASK | GDK_META_MASK)) != 0,
-      .super = (state & (GDK_SUPER_MASK | GDK_HYPER_MASK)) != 0,
-  };
-}
-#endif
 
 }  // namespace
 
@@ -94,17 +56,9 @@ FindBar::FindBar(WebKitWebView* view, MessageArea& area, FindReport report,
   // Under the web view, out of the way of the message bars above it.
   compat::box_append(GTK_BOX(area.widget()), m_bar);
 
-#if GTK_CHECK_VERSION(4, 0, 0)
-  // Before the entry's own handling, as GTK 3's key signal comes: the entry would take Esc and Enter itself.
-  GtkEventController* keys = gtk_event_controller_key_new();
-  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  gtk_widget_add_controller(m_entry, keys);
-  m_key_source = G_OBJECT(keys);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(guarded<&FindBar::on_entry_key_pressed>), this);
-#else
-  m_key_source = G_OBJECT(m_entry);
-  g_signal_connect(m_entry, "key-press-event", G_CALLBACK(guarded<&FindBar::on_entry_key_press>), this);
-#endif
+  // Before the entry's own handling: it would take Esc and Enter itself.
+  m_entry_keys = toolkit::watch_key_presses(m_entry, toolkit::KeyPhase::BeforeWidget,
+                                            [this](const toolkit::Keystroke& key) { return on_entry_key(key); });
   g_signal_connect(m_entry, "search-changed", G_CALLBACK(guarded<&FindBar::on_search_changed>), this);
   g_signal_connect(m_controller.get(), "found-text", G_CALLBACK(guarded<&FindBar::on_found_text>), this);
   g_signal_connect(m_controller.get(), "failed-to-find-text", G_CALLBACK(guarded<&FindBar::on_failed_to_find_text>),
@@ -113,7 +67,7 @@ FindBar::FindBar(WebKitWebView* view, MessageArea& area, FindReport report,
 
 FindBar::~FindBar() {
   g_signal_handlers_disconnect_by_data(m_controller.get(), this);
-  g_signal_handlers_disconnect_by_data(m_key_source, this);
+  m_entry_keys.reset();
   compat::for_each_child(m_bar, [this](GtkWidget* child) { g_signal_handlers_disconnect_by_data(child, this); });
 }
 
@@ -128,7 +82,9 @@ void FindBar::open() {
       webkit_find_controller_search(m_controller.get(), text, FIND_OPTIONS, shell::MAX_FIND_MATCHES);
     }
   }
-  gtk_widget_grab_focus(m_entry);  // selects the text, so that typing replaces it
+  gtk_widget_grab_focus(m_entry);
+  // The text selected, so that typing replaces it (GTK 4's search entry keeps the cursor where it was).
+  gtk_editable_select_region(GTK_EDITABLE(m_entry), 0, -1);
 }
 
 void FindBar::close() {
@@ -180,20 +136,10 @@ void FindBar::on_search_changed(GtkSearchEntry* entry, gpointer data) {
   webkit_find_controller_search(self->m_controller.get(), text, FIND_OPTIONS, shell::MAX_FIND_MATCHES);
 }
 
-#if GTK_CHECK_VERSION(4, 0, 0)
-gboolean FindBar::on_entry_key_pressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
-                                       gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
+bool FindBar::on_entry_key(const toolkit::Keystroke& key) {
   // When something throws, the key is used up.
-  return no_throw(TRUE, [&] { return self->entry_key(entry_key_of(keys, keyval, keycode, state)) ? TRUE : FALSE; });
+  return no_throw(true, [&] { return entry_key(unwrap_key(key)); });
 }
-#else
-gboolean FindBar::on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
-  // When something throws, the key is used up.
-  return no_throw(TRUE, [&] { return self->entry_key(unwrap_key(*event)) ? TRUE : FALSE; });
-}
-#endif
 
 bool FindBar::entry_key(const shell::PressedKey& key) {
   const auto action = shell::page_key_action(key, shell::KeyTarget::FindEntry);

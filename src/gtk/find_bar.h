@@ -6,6 +6,7 @@
 
 #include "gtk/gobject_ptr.h"
 #include "gtk/message_bar.h"
+#include "gtk/toolkit.h"
 #include "shell/find_bar.h"
 #include "shell/page_keys.h"
 
@@ -36,12 +37,7 @@ class FindBar {
 
  private:
   static void on_search_changed(GtkSearchEntry* entry, gpointer self);
-#if GTK_CHECK_VERSION(4, 0, 0)
-  static gboolean on_entry_key_pressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
-                                       gpointer self);
-#else
-  static gboolean on_entry_key_press(GtkWidget* entry, GdkEventKey* event, gpointer self);
-#endif
+  bool on_entry_key(const toolkit::Keystroke& key);
   // A key pressed in the entry; false leaves it to the entry.
   bool entry_key(const shell::PressedKey& key);
   static void on_found_text(WebKitFindController* controller, guint count, gpointer self);
@@ -52,12 +48,12 @@ class FindBar {
   GObjectPtr<WebKitFindController> m_controller;
   std::function<void(shell::PageKeyAction)> m_handler;
   FindReport m_report;
-  GtkWidget* m_bar;       // the area's widget, held by it
-  GtkWidget* m_entry;     // a search entry
-  GObject* m_key_source;  // what tells of the keys pressed in it, held by it
+  GtkWidget* m_bar;    // the area's widget, held by it
+  GtkWidget* m_entry;  // a search entry
   GtkLabel* m_count_label;
   shell::FindCount m_count;
   shell::FindStep m_pending = shell::FindStep::First;  // the step whose answer comes next
+  toolkit::WatchPtr m_entry_keys;
 };
 
 }  // namespace orvanto::gtk

@@ -77,12 +77,6 @@ shell::PressedKey unwrap_key(const toolkit::Keystroke& key) {
   };
 }
 
-#if !GTK_CHECK_VERSION(4, 0, 0)
-shell::PressedKey unwrap_key(const GdkEventKey& event) {
-  return unwrap_key(toolkit::key_press(event));
-}
-#endif
-
 PageKeys::PageKeys(WebKitWebView* view, WebKitUserContentManager* content, GtkWindow* window, MessageArea& messages,
                    FindReport report, std::function<void(shell::PageKeyAction)> navigate)
     : m_view(view), m_window(window), m_messages(messages), m_report(report), m_navigate(std::move(navigate)) {

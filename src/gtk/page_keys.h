@@ -18,10 +18,6 @@ namespace orvanto::gtk {
 // A key press as the page keys see it: the character typed in the active keyboard group and the Latin letter of
 // the same hardware key in another group, read from the display's keymap.
 shell::PressedKey unwrap_key(const toolkit::Keystroke& key);
-#if !GTK_CHECK_VERSION(4, 0, 0)
-// The same from a GTK 3 key event, for a handler that still takes the event itself.
-shell::PressedKey unwrap_key(const GdkEventKey& event);
-#endif
 
 // Acts on each page key that `view` let go by: undo and redo in the page, the find bar (made in `messages` the
 // first time the user looks for something) and printing over `window`. The engine sends every key press to the

@@ -61,7 +61,9 @@ struct Keystroke {
   GdkDisplay* display = nullptr;
 };
 
-// Whether a key watch sees a press before the widget's own handling or only what the widget let go by.
+// Whether a key watch sees a press before the widget's own handling or only what the widget let go by. After the
+// widget is for the engine's view: GTK 3 hands a press that the page let go by on to the view's later handlers,
+// GTK 4 sees it come back to the view from the display's queue, where the engine puts it.
 enum class KeyPhase { BeforeWidget, AfterWidget };
 
 // Hands `handler` the key presses that reach `widget`; a press that it answers true for goes no further.

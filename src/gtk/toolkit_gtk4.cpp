@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -25,6 +27,11 @@ WindowState state_of(GdkToplevelState state) {
   return parts::state_from(state, GDK_TOPLEVEL_STATE_MAXIMIZED, GDK_TOPLEVEL_STATE_FULLSCREEN,
                            GDK_TOPLEVEL_STATE_MINIMIZED, GDK_TOPLEVEL_STATE_TILED);
 }
+
+struct EventUnref {
+  void operator()(GdkEvent* event) const { gdk_event_unref(event); }
+};
+using EventRef = std::unique_ptr<GdkEvent, EventUnref>;
 
 // One event controller that the watch adds to a widget and takes away again.
 template <class Function>
@@ -53,7 +60,33 @@ class ControllerWatch final : public Watch {
   GObjectPtr<GtkEventController> m_controller;
 };
 
-using KeyWatch = ControllerWatch<std::function<bool(const Keystroke&)>>;
+// What a key watch holds: its handler, and after the widget the presses that it let go by to the widget.
+struct KeyHandling {
+  // GTK 4 runs a widget's controllers newest first, so even in the bubble phase a watch that the glue adds sees a
+  // press before the widget's own controller. The one widget watched after its handling is the engine's view: it
+  // takes every press for the page and puts each that the page let go by back in the display's queue, the same
+  // event, which then comes through the controllers again. So the watch lets each press go by the first time and
+  // acts on one that comes back. The page answers in order; a few presses may be on their way at once.
+  static constexpr std::size_t MAX_LET_GO = 8;
+
+  std::function<bool(const Keystroke&)> handle;
+  KeyPhase phase;
+  std::deque<EventRef> let_go{};  // oldest first
+
+  // Whether `event` is a press let go by before, which it then forgets.
+  bool came_back(GdkEvent* event) {
+    const auto found = std::ranges::find(let_go, event, &EventRef::get);
+    if (found == let_go.end()) return false;
+    let_go.erase(found);
+    return true;
+  }
+  void remember(GdkEvent* event) {
+    if (let_go.size() == MAX_LET_GO) let_go.pop_front();
+    let_go.emplace_back(gdk_event_ref(event));
+  }
+};
+
+using KeyWatch = ControllerWatch<KeyHandling>;
 using ScrollWatch = ControllerWatch<std::function<bool(const ScrollMotion&)>>;
 using ButtonWatch = ControllerWatch<std::function<bool(guint)>>;
 
@@ -84,7 +117,16 @@ gboolean on_key_pressed(GtkEventControllerKey* controller, guint keyval, guint k
       .modifiers = state,
       .display = gtk_widget_get_display(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller))),
   };
-  return static_cast<KeyWatch*>(data)->handler(press) ? TRUE : FALSE;
+  KeyHandling& handling = static_cast<KeyWatch*>(data)->handler;
+  if (handling.phase == KeyPhase::AfterWidget) {
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+    if (event == nullptr) return FALSE;
+    if (!handling.came_back(event)) {
+      handling.remember(event);
+      return FALSE;  // the widget's first
+    }
+  }
+  return handling.handle(press) ? TRUE : FALSE;
 }
 
 gboolean on_scroll(GtkEventControllerScroll* controller, gdouble, gdouble dy, gpointer data) {
@@ -108,12 +150,10 @@ void on_scroll_end(GtkEventControllerScroll* controller, gpointer data) {
   });
 }
 
-void on_pressed(GtkGestureClick* gesture, gint, gdouble, gdouble, gpointer data) {
+gboolean on_button_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
   // Every press, as GTK 3 hands every press of a double click too.
-  const guint button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
-  const bool taken = static_cast<ButtonWatch*>(data)->handler(button);
-  // A claimed press goes no further; a denied one reaches the widget as if the watch were not there.
-  gtk_gesture_set_state(GTK_GESTURE(gesture), taken ? GTK_EVENT_SEQUENCE_CLAIMED : GTK_EVENT_SEQUENCE_DENIED);
+  if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
+  return static_cast<ButtonWatch*>(data)->handler(gdk_button_event_get_button(event)) ? TRUE : FALSE;
 }
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
@@ -250,9 +290,10 @@ std::uint32_t server_time(GtkWindow* window) {
 }
 
 WatchPtr watch_key_presses(GtkWidget* widget, KeyPhase phase, std::function<bool(const Keystroke&)> handler) {
-  auto watch = std::make_unique<KeyWatch>(widget, gtk_event_controller_key_new(), std::move(handler));
-  // The capture phase comes before the widget's own controllers; the bubble phase after them, where the
-  // presses that the widget let go by arrive.
+  auto watch = std::make_unique<KeyWatch>(widget, gtk_event_controller_key_new(),
+                                          KeyHandling{.handle = std::move(handler), .phase = phase, .let_go = {}});
+  // The capture phase comes before the widget's own controllers. After them, a press that the widget let go by
+  // comes back (KeyHandling).
   gtk_event_controller_set_propagation_phase(watch->controller(),
                                              phase == KeyPhase::AfterWidget ? GTK_PHASE_BUBBLE : GTK_PHASE_CAPTURE);
   watch->connections.connect<&on_key_pressed>(watch->controller(), "key-pressed", watch.get());
@@ -287,12 +328,12 @@ WatchPtr watch_scrolls(GtkWidget* widget, std::function<bool(const ScrollMotion&
 }
 
 WatchPtr watch_button_presses(GtkWidget* widget, std::function<bool(guint button)> handler) {
-  GtkGesture* gesture = gtk_gesture_click_new();
-  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);  // every button
-  auto watch = std::make_unique<ButtonWatch>(widget, GTK_EVENT_CONTROLLER(gesture), std::move(handler));
-  // Before the widget's own presses.
+  // The plain events rather than a gesture: a gesture that let a press go by would still take part in the
+  // widget's sequence of presses, and the view's next right click would open no menu.
+  auto watch = std::make_unique<ButtonWatch>(widget, gtk_event_controller_legacy_new(), std::move(handler));
+  // Before the widget's own presses; a press that the handler took goes no further.
   gtk_event_controller_set_propagation_phase(watch->controller(), GTK_PHASE_CAPTURE);
-  watch->connections.connect<&on_pressed>(gesture, "pressed", watch.get());
+  watch->connections.connect<&on_button_event>(watch->controller(), "event", watch.get());
   watch->attach();
   return watch;
 }

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import DISPLAY_SERVER, StudioTestCase, html, stop_process, wait_until, x11_only
+from harness import CONFIG, DISPLAY_SERVER, StudioTestCase, html, stop_process, wait_until, x11_only
 from window_session import WindowSessionTestCase
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -145,9 +145,11 @@ class UndoRedo(WindowSessionTestCase):
 
     def test_the_context_menu_of_a_field_undoes_and_redoes(self):
         window = self.type_brief()
-        # The field's menu starts with Отменить and Повторить (no misspelt word here to suggest for).
-        for keys, value, kind in ((("Down", "Return"), "", "historyUndo"),
-                                  (("Down", "Down", "Return"), "brief", "historyRedo")):
+        # The field's menu starts with Отменить and Повторить (no misspelt word here to suggest for). GTK 3's menu
+        # opens with no item chosen, GTK 4's with its first one.
+        first = () if CONFIG.get("toolkit") == "gtk4" else ("Down",)
+        for keys, value, kind in (((*first, "Return"), "", "historyUndo"),
+                                  ((*first, "Down", "Return"), "brief", "historyRedo")):
             self.display.run("xdotool", "mousemove", "--window", window, "30", "20", "click", "3")
             time.sleep(0.5)  # the menu takes a moment to appear
             self.display.run("xdotool", "key", *keys)
