@@ -294,7 +294,7 @@ void Downloads::bar_response(BarResponse response) {
     return;
   }
   if (m_offer != Offer::ShowFile || !m_show_file) return;
-  m_show_file(m_saved_file, compat::current_event_time(),
+  m_show_file(m_saved_file, m_bar.response_time(),
               [this, alive = std::weak_ptr<bool>(m_alive), file = m_saved_file](const std::string&) {
                 if (!alive.expired()) show_folder_offer(file);
               });

@@ -50,6 +50,32 @@ void add_bar_style() {
   (void)style;
 }
 
+#if GTK_CHECK_VERSION(4, 0, 0)
+// GTK 4 keeps no current event for a button's "clicked" handler to ask for: the bar notes the time of each click
+// and key press on it before its buttons see them.
+void note_input_times(GtkWidget* bar, std::uint32_t* time) {
+  GtkEventController* legacy = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(legacy, GTK_PHASE_CAPTURE);
+  g_signal_connect(legacy, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
+                     switch (gdk_event_get_event_type(event)) {
+                       case GDK_BUTTON_PRESS:
+                       case GDK_BUTTON_RELEASE:
+                       case GDK_KEY_PRESS:
+                       case GDK_KEY_RELEASE:
+                       case GDK_TOUCH_BEGIN:
+                       case GDK_TOUCH_END:
+                         *static_cast<std::uint32_t*>(data) = gdk_event_get_time(event);
+                         break;
+                       default:
+                         break;
+                     }
+                     return FALSE;
+                   }),
+                   time);
+  gtk_widget_add_controller(bar, legacy);
+}
+#endif
+
 GtkWidget* bar_button(void (*clicked)(MessageBar*), MessageBar* bar) {
   GtkWidget* button = gtk_button_new_with_label("");
   gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
@@ -119,6 +145,9 @@ void MessageBar::make() {
                              G_CALLBACK(+[](MessageBar* self) { self->respond(BarResponse::Closed); }), this);
     compat::box_append(GTK_BOX(m_bar), m_close_button);
   }
+#if GTK_CHECK_VERSION(4, 0, 0)
+  note_input_times(m_bar, &m_input_time);
+#endif
   compat::hide_until_shown(m_bar);  // shown and hidden only here
   if (m_place == BarPlace::OverPage) {
     gtk_widget_set_valign(m_bar, GTK_ALIGN_END);
@@ -161,6 +190,14 @@ void MessageBar::show_progress(std::string_view text, std::optional<double> frac
 
 void MessageBar::hide() {
   if (m_bar != nullptr) gtk_widget_set_visible(m_bar, FALSE);
+}
+
+std::uint32_t MessageBar::response_time() const {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  return m_input_time;
+#else
+  return compat::current_event_time();
+#endif
 }
 
 }  // namespace orvanto::gtk

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -59,6 +60,9 @@ class MessageBar {
   // way, or a step of a pulse when how far is unknown.
   void show_progress(std::string_view text, std::optional<double> fraction);
   void hide();
+  // The time of the click or key press on the bar that brought the response now being heard, for a program that
+  // the response starts (its startup id); GDK_CURRENT_TIME when none is known.
+  std::uint32_t response_time() const;
 
  private:
   void make();
@@ -76,6 +80,7 @@ class MessageBar {
   GtkWidget* m_second_button = nullptr;
   GtkWidget* m_close_button = nullptr;   // when offered
   GtkProgressBar* m_progress = nullptr;  // once a progress line is first asked for
+  std::uint32_t m_input_time = 0;        // GTK 4: of the last click or key press on the bar (GTK 3 asks GTK)
 };
 
 }  // namespace orvanto::gtk

@@ -105,7 +105,11 @@ void Recovery::navigation_allowed(WebKitNavigationAction* action) {
 void Recovery::load_changed(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     const char* uri = webkit_web_view_get_uri(m_view.get());
-    handle(shell::recovery_event::Started{.address = uri != nullptr ? uri : ""});
+    // A start without an address is no new load: the engine (6.0) starts a load again in a new page process when
+    // it moves there, and an older load that failed meanwhile has cleared the view's address. The load started
+    // before keeps its watch, so a studio that never answers still times out.
+    if (uri == nullptr || *uri == '\0') return;
+    handle(shell::recovery_event::Started{.address = uri});
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(m_view.get());
     handle(shell::recovery_event::Committed{.address = uri != nullptr ? uri : ""});

@@ -36,10 +36,32 @@ bool session_bus_known() {
   return std::filesystem::exists(std::filesystem::path(g_get_user_runtime_dir()) / "bus", error);
 }
 
+// The value of `name` in the environment that the program was started with, as the kernel keeps it: GTK 4 takes
+// the session's ids out of the environment as soon as its library is loaded, before the program runs, and keeps
+// them to itself. Empty when the variable was not set.
+std::string launch_environment_value(std::string_view name) {
+  g_autofree char* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents("/proc/self/environ", &contents, &length, nullptr)) return {};
+  const std::string_view environment(contents, length);
+  for (std::size_t start = 0; start < environment.size();) {
+    std::size_t end = environment.find('\0', start);
+    if (end == std::string_view::npos) end = environment.size();
+    const std::string_view entry = environment.substr(start, end - start);
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+      return std::string(entry.substr(name.size() + 1));
+    start = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 void take_session_startup_id() {
-  if (const char* id = g_getenv("DESKTOP_AUTOSTART_ID"); id != nullptr) startup_id() = id;
+  if (const char* id = g_getenv("DESKTOP_AUTOSTART_ID"); id != nullptr)
+    startup_id() = id;
+  else
+    startup_id() = launch_environment_value("DESKTOP_AUTOSTART_ID");
   g_unsetenv("DESKTOP_AUTOSTART_ID");
 }
 

@@ -11,7 +11,7 @@ namespace orvanto::gtk {
 
 // Keeps the launch's session client id for the session manager (DESKTOP_AUTOSTART_ID), and takes it out of the
 // environment, so that the programs that the studio starts do not register under it. Called once, before GTK
-// starts.
+// starts (GTK 4 has already taken it out of the environment then: it is read from the launch's own).
 void take_session_startup_id();
 
 // The program's line to the desktop session manager: it registers on the session bus, hands the manager's
