@@ -440,24 +440,6 @@ inline void queue_draw_area(GtkWidget* widget, const GdkRectangle& area) {
 #endif
 }
 
-// The colour that the display server fills a realized window with before the toolkit's first frame, or none
-// again (GTK 3 on X11; GTK 4 leaves it to the window's CSS, which its first frame paints).
-inline void set_window_backdrop(GtkWidget* window, const GdkRGBA* colour) {
-#if GTK_CHECK_VERSION(4, 0, 0)
-  (void)window;
-  (void)colour;
-#else
-  GdkWindow* gdk_window = gtk_widget_get_window(window);
-  if (gdk_window == nullptr) return;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  if (colour != nullptr)
-    gdk_window_set_background_rgba(gdk_window, colour);
-  else
-    gdk_window_set_background_pattern(gdk_window, nullptr);  // as GTK leaves it
-  G_GNUC_END_IGNORE_DEPRECATIONS
-#endif
-}
-
 // (more widget helpers go here)
 
 // --- The window and input --------------------------------------------------------------------------------------

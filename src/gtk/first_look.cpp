@@ -2,6 +2,7 @@
 
 #include "gtk/compat.h"
 #include "gtk/signals.h"
+#include "gtk/toolkit.h"
 
 #include <cmath>
 #include <string>
@@ -120,7 +121,7 @@ void FirstLook::on_window_realize(GtkWidget* window, gpointer data) {
   // The display server fills the window with this colour as soon as it is mapped, before GTK's first frame
   // (without it an X server shows black there).
   const GdkRGBA colour{background.red / 255.0F, background.green / 255.0F, background.blue / 255.0F, 1};
-  compat::set_window_backdrop(window, &colour);
+  toolkit::set_window_backdrop(window, &colour);
 }
 
 FirstLook::~FirstLook() {
@@ -168,7 +169,7 @@ void FirstLook::end() {
   }
   if (m_window) {
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
-    compat::set_window_backdrop(GTK_WIDGET(m_window.get()), nullptr);
+    toolkit::set_window_backdrop(GTK_WIDGET(m_window.get()), nullptr);
     compat::remove_css_class(GTK_WIDGET(m_window.get()), WINDOW_CLASS);
   }
   if (m_window_style) compat::remove_display_css(m_window_style.get());

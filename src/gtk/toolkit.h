@@ -41,6 +41,11 @@ std::optional<shell::WindowSize> first_work_area(GdkDisplay* display);
 // Wayland the compositor places it.
 void center_window(GtkWindow* window);
 
+// The colour that the display server fills the realized `window` with as soon as it is mapped, before the
+// toolkit's first frame (without it an X server shows black there), or none again. On X11 only: GTK 3 through its
+// window's background, GTK 4 on the surface's X window itself; a Wayland compositor shows nothing before a frame.
+void set_window_backdrop(GtkWidget* window, const GdkRGBA* colour);
+
 // A watch on a widget's or window's events: undone when it goes.
 class Watch {
  public:

@@ -94,6 +94,17 @@ void center_window(GtkWindow* window) {
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 }
 
+void set_window_backdrop(GtkWidget* window, const GdkRGBA* colour) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (gdk_window == nullptr) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (colour != nullptr)
+    gdk_window_set_background_rgba(gdk_window, colour);
+  else
+    gdk_window_set_background_pattern(gdk_window, nullptr);  // as GTK leaves it
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 std::uint32_t server_time(GtkWindow* window) {
 #ifdef GDK_WINDOWING_X11
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));

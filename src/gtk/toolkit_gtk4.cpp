@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -277,6 +279,47 @@ void center_window(GtkWindow* window) {
   g_signal_connect(window, "realize", G_CALLBACK(guarded<&on_realize_center>), nullptr);
 #else
   (void)window;
+#endif
+}
+
+#ifdef GDK_WINDOWING_X11
+namespace {
+
+// `value` (0 to 1) as the bits of one colour channel under `mask` of a true-colour pixel.
+unsigned long channel_bits(double value, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const unsigned long most = mask >> shift;
+  return (static_cast<unsigned long>(std::lround(std::clamp(value, 0.0, 1.0) * static_cast<double>(most))) << shift) &
+         mask;
+}
+
+}  // namespace
+#endif
+
+void set_window_backdrop(GtkWidget* window, const GdkRGBA* colour) {
+#ifdef GDK_WINDOWING_X11
+  // GTK 4 makes its X windows without a background, so the server leaves whatever was under them until GTK's
+  // first frame; the colour is set on the X window itself.
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  const Window xid = gdk_x11_surface_get_xid(surface);
+  if (colour == nullptr) {
+    XSetWindowBackgroundPixmap(display, xid, None);  // as GTK makes it
+    return;
+  }
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, xid, &attributes) == 0 || attributes.visual == nullptr) return;
+  const Visual& visual = *attributes.visual;
+  unsigned long pixel = channel_bits(colour->red, visual.red_mask) | channel_bits(colour->green, visual.green_mask) |
+                        channel_bits(colour->blue, visual.blue_mask);
+  // An alpha visual keeps its alpha in the bits that no colour uses: opaque.
+  if (attributes.depth == 32) pixel |= 0xFFFFFFFFUL & ~(visual.red_mask | visual.green_mask | visual.blue_mask);
+  XSetWindowBackground(display, xid, pixel);
+#else
+  (void)window;
+  (void)colour;
 #endif
 }
 
