@@ -21,6 +21,15 @@ report({loaded: true});
 </script>""")
 
 
+def dialog_windows(display, program, window):
+    """The program's shown windows besides its main `window` that a window manager manages: GTK 4 maps its popups
+    (a drop-down's list, a tooltip) as override-redirect windows of their own, which are no dialogs."""
+    shown = set(display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid),
+                            check=False).split()) - {window}
+    return {other for other in shown
+            if "Override Redirect State: no" in display.run("xwininfo", "-id", other, check=False)}
+
+
 @x11_only
 class FileChooser(WindowSessionTestCase):
     def open_chooser(self, attributes):
@@ -30,8 +39,7 @@ class FileChooser(WindowSessionTestCase):
         window = self.window_id()
 
         def others():
-            return set(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid),
-                                        check=False).split()) - {window}
+            return dialog_windows(self.display, program, window)
 
         self.display.run("xdotool", "windowactivate", "--sync", window, check=False)
         self.display.run("xdotool", "mousemove", "--window", window, "300", "300", "click", "1")
@@ -97,8 +105,7 @@ class DialogTitles(WindowSessionTestCase):
         window = self.window_id()
 
         def dialogs():
-            return set(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid),
-                                        check=False).split()) - {window}
+            return dialog_windows(self.display, program, window)
 
         dialog = wait_until(dialogs, timeout=10).pop()
         title = self.display.run("xdotool", "getwindowname", dialog).strip()
