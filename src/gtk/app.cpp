@@ -32,15 +32,18 @@ ShellApp::~ShellApp() {
 }
 
 void ShellApp::start_web_engine(shell::WebSandbox sandbox) {
+  // The engine's variable for its sandbox, where it has one, is read as the context is made.
+  const compat::EngineSandbox engine_sandbox =
+      sandbox == shell::WebSandbox::On ? compat::EngineSandbox::On : compat::EngineSandbox::Off;
+  if (const char* variable = compat::engine_sandbox_variable(engine_sandbox))
+    m_engine_environment.keep_for_run(variable);
   // Website data (local storage, cookies) lives in the user's XDG folders, so it survives a restart.
   m_session.reset(new_website_session());
   m_context.reset(compat::new_web_context(m_session.get()));
   // Before any page process exists, which the engine requires. No path of the program's own is added to the
   // sandbox: the page processes read nothing of it (the local scheme is served from here, website data belongs to
   // the network process), and what they do need (fonts, the display, the GPU) the engine binds by itself.
-  const char* switch_variable = compat::set_engine_sandbox(
-      m_context.get(), sandbox == shell::WebSandbox::On ? compat::EngineSandbox::On : compat::EngineSandbox::Off);
-  if (switch_variable != nullptr) m_engine_environment.keep_for_run(switch_variable);
+  compat::set_engine_sandbox(m_context.get(), engine_sandbox);
   route_downloads(compat::download_reporter(m_context.get(), m_session.get()),
                   [this](WebKitWebView* view) -> Downloads* {
                     for (const auto& [label, window] : m_windows) {

@@ -638,18 +638,26 @@ inline void allow_tls_certificate_for_host(WebKitWebContext* context, EngineSess
 // Whether the page processes run in the engine's sandbox.
 enum class EngineSandbox { On, Off };
 
-// Settles the engine's sandbox for the page processes of `context`, before the first one starts. 4.1 has a switch
-// per context (and reads no variable for it). 6.0 always runs them sandboxed, unless its environment variable
-// WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set whenever it launches one, which it also does after a crash and
-// for a new site: to turn the sandbox off, the caller sets the variable that this answers for the whole run.
-// Answers nullptr when there is nothing to set.
-inline const char* set_engine_sandbox(WebKitWebContext* context, EngineSandbox sandbox) {
+// The engine's sandbox for the page processes. 4.1 has a switch per context (and reads no variable for it), set
+// by `set_engine_sandbox` before the first page process starts. 6.0 always runs them sandboxed, unless its
+// environment variable WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set when the context is made (which settles
+// it for the context) and whenever it launches a page process, which it also does after a crash and for a new
+// site: to turn the sandbox off, the caller sets the variable that `engine_sandbox_variable` answers for the
+// whole run, before it makes the context. It answers nullptr when there is nothing to set.
+inline const char* engine_sandbox_variable(EngineSandbox sandbox) {
 #if GTK_CHECK_VERSION(4, 0, 0)
-  (void)context;
   return sandbox == EngineSandbox::Off ? "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS" : nullptr;
 #else
-  webkit_web_context_set_sandbox_enabled(context, sandbox == EngineSandbox::On);
+  (void)sandbox;
   return nullptr;
+#endif
+}
+inline void set_engine_sandbox(WebKitWebContext* context, EngineSandbox sandbox) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)context;
+  (void)sandbox;
+#else
+  webkit_web_context_set_sandbox_enabled(context, sandbox == EngineSandbox::On);
 #endif
 }
 
