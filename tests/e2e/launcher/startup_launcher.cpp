@@ -76,6 +76,9 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 int main(int argc, char** argv) {
 #if GTK_CHECK_VERSION(4, 0, 0)
+  // GTK 4 takes no arguments, so it names the program from none: the app id that the compositor reports is the
+  // program's name only when it is set.
+  g_set_prgname("startup_launcher");
   gtk_init();
 #else
   gtk_init(&argc, &argv);
