@@ -4,6 +4,8 @@
 #include "gtk/signals.h"
 #include "gtk/toolkit.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <string>
 
@@ -21,6 +23,10 @@ constexpr const char* WORLD = "orvanto-first-look";
 constexpr const char* HANDLER = "orvantoFirstLook";
 // The window's style class while the look is up, which its background rule selects.
 constexpr const char* WINDOW_CLASS = "orvanto-first-look";
+// How long after the look ends its freed memory goes back to the system: by then the renderer has let go of what
+// it made for the look (on GTK 4 with the GL renderer, the drawing area's surface and its textures, about 25 MiB of
+// the heap), which the allocator would otherwise keep for the rest of the run.
+constexpr std::chrono::milliseconds GIVE_BACK_AFTER{1000};
 
 void set_source(cairo_t* cr, fl::Rgb colour) {
   cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
@@ -126,6 +132,7 @@ void FirstLook::on_window_realize(GtkWidget* window, gpointer data) {
 
 FirstLook::~FirstLook() {
   end();
+  if (m_give_back != 0) g_source_remove(m_give_back);
 }
 
 void FirstLook::handle(fl::PageEvent event) {
@@ -177,6 +184,11 @@ void FirstLook::end() {
   m_logo.reset();
   m_title.reset();
   m_status.reset();
+  // Once, not per frame.
+  m_give_back = add_timeout(GIVE_BACK_AFTER, [this] {
+    m_give_back = 0;
+    malloc_trim(0);
+  });
 }
 
 void FirstLook::make_layouts() {

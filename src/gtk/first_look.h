@@ -51,6 +51,7 @@ class FirstLook {
   guint m_tick = 0;
   bool m_ended = false;
   guint m_fallback = 0;
+  guint m_give_back = 0;  // the hand-back of the look's freed memory, once, after it ended
   GObjectPtr<GtkCssProvider> m_window_style;
   GPtr<WebKitUserScript, webkit_user_script_unref> m_script;
   GObjectPtr<PangoLayout> m_logo;  // with the title and the status line, from the first drawing on
